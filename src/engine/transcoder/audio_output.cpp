@@ -156,14 +156,27 @@ int SyncCorrection(TranscoderState& s, OutputStream& ost, const AVFrame& samples
   InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
   const AVCodecContext* encoder = ost.encoder;
   const double sync_ipts = static_cast<double>(sync.pts - settings.start_time) / AV_TIME_BASE;
-  const int64_t buffered = av_audio_fifo_size(ost.fifo.get());
-  if (settings.audio_sync_method == 0) {
-    ost.sync_opts = std::llrint(sync_ipts * encoder->sample_rate) - buffered;
-    return 0;
-  }
+  // Samples given to the output but not encoded yet: those in the FIFO, and those the
+  // resampler's filter still holds back.
+  SwrContext* converting = ost.resampler ? ost.resampler.get() : ost.converter.get();
+  const int64_t buffered = av_audio_fifo_size(ost.fifo.get()) +
+                           (converting ? swr_get_delay(converting, encoder->sample_rate) : 0);
   const double delta = sync_ipts * encoder->sample_rate - static_cast<double>(ost.sync_opts) -
                        static_cast<double>(buffered);
   const int input_delta = static_cast<int>(delta * samples.sample_rate / encoder->sample_rate);
+  if (settings.audio_sync_method == 0) {
+    // Audio that starts after the output begins is preceded by silence, so that containers
+    // that store no audio timestamps (AVI, WAV, ...) keep it in step with the picture.
+    if (ist.is_start && delta > 50) {
+      ist.is_start = false;
+      if (s.Verbose() > 2)
+        s.Log(llVerbose, Format("adding %d audio samples of silence", static_cast<int>(delta)));
+      return input_delta;
+    }
+    ist.is_start = false;
+    ost.sync_opts = std::llrint(sync_ipts * encoder->sample_rate) - buffered;
+    return 0;
+  }
   if (std::fabs(delta) <= 50) return 0;
   if (ist.is_start || std::fabs(delta) > settings.audio_drift_threshold * encoder->sample_rate) {
     ist.is_start = false;

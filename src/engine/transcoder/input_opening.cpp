@@ -1,5 +1,6 @@
 // Opening an input: the demuxer with the open parameters of the current settings, the stream
 // information, the start-time seek, the per-stream settings and the total duration.
+#include <algorithm>
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 #include <string>
 
@@ -21,6 +22,47 @@ namespace {
 
 void SetNumber(AVDictionary** dictionary, const char* key, int64_t value) {
   av_dict_set_int(dictionary, key, value, 0);
+}
+
+// Whether the first picture read from the current position is a key frame timed at or before
+// `target` (µs). It reads ahead: the caller seeks again afterwards.
+bool StartsOnKeyFrameBefore(AVFormatContext* context, int video, int64_t target) {
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return true;
+  while (av_read_frame(context, packet.get()) >= 0) {
+    if (packet->stream_index != video) {
+      av_packet_unref(packet.get());
+      continue;
+    }
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+    av_packet_unref(packet.get());
+    return key && (time == AV_NOPTS_VALUE || av_compare_ts(time, context->streams[video]->time_base,
+                                                           target, AV_TIME_BASE_Q) <= 0);
+  }
+  return false;
+}
+
+// Seeks backward to the key frame at or before `target` (µs, on the file's clock). Demuxers
+// that seek by byte position, such as MPEG-TS, can land just after the start of a large key
+// frame, which would lose its whole group of pictures; the seek then aims earlier, doubling the
+// distance, down to the file's start.
+int SeekToKeyFrameBefore(AVFormatContext* context, int64_t target) {
+  int video = -1;
+  for (unsigned i = 0; i < context->nb_streams && video < 0; ++i) {
+    if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+      video = static_cast<int>(i);
+  }
+  int64_t aim = target;
+  const int result = av_seek_frame(context, -1, aim, AVSEEK_FLAG_BACKWARD);
+  if (result < 0 || video < 0) return result;
+  const int64_t earliest = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+  for (int64_t step = AV_TIME_BASE / 2; aim > earliest; step *= 2) {
+    if (StartsOnKeyFrameBefore(context, video, target)) break;
+    aim = std::max(earliest, target - step);
+    if (av_seek_frame(context, -1, aim, AVSEEK_FLAG_BACKWARD) < 0) break;
+  }
+  return av_seek_frame(context, -1, aim, AVSEEK_FLAG_BACKWARD);
 }
 
 // The demuxer parameters the options gave: they matter to raw and capture inputs.
@@ -165,8 +207,7 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
 
   int64_t start = settings.start_time;
   if (context->start_time != AV_NOPTS_VALUE) start += context->start_time;
-  if (settings.start_time != 0 && av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0 &&
-      s.Verbose() > 0) {
+  if (settings.start_time != 0 && SeekToKeyFrameBefore(context, start) < 0 && s.Verbose() > 0) {
     s.Log(llVerbose, Format("%s: could not seek to position %0.3f", std::string(file_name).c_str(),
                             static_cast<double>(start) / AV_TIME_BASE));
   }

@@ -82,15 +82,30 @@ uint16_t* CopyMatrix(const QuantMatrix& matrix) {
   return copy;
 }
 
+// The full-range format the MJPEG encoder writes in place of a limited-range one.
+AVPixelFormat FullRangeJpegFormat(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUV420P:
+      return AV_PIX_FMT_YUVJ420P;
+    case AV_PIX_FMT_YUV422P:
+      return AV_PIX_FMT_YUVJ422P;
+    case AV_PIX_FMT_YUV444P:
+      return AV_PIX_FMT_YUVJ444P;
+    default:
+      return format;
+  }
+}
+
 AVPixelFormat SupportedPixelFormat(const AVCodec* codec, AVPixelFormat wanted, int strict) {
   if (!codec || !codec->pix_fmts) return wanted;
+  // Plain (limited-range) 4:2:0, 4:2:2 and 4:4:4 are not JPEG: the MJPEG encoder writes them
+  // only when unofficial streams are allowed, and otherwise gets the full-range format, which
+  // the scaler converts to.
+  if (codec->id == AV_CODEC_ID_MJPEG && strict > FF_COMPLIANCE_UNOFFICIAL)
+    wanted = FullRangeJpegFormat(wanted);
   for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
     if (*f == wanted) return wanted;
   }
-  // The MJPEG encoder also writes plain 4:2:0 and 4:2:2 unless standards are enforced.
-  if (codec->id == AV_CODEC_ID_MJPEG && strict <= FF_COMPLIANCE_NORMAL &&
-      (wanted == AV_PIX_FMT_YUV420P || wanted == AV_PIX_FMT_YUV422P))
-    return wanted;
   return codec->pix_fmts[0];
 }
 
@@ -286,9 +301,6 @@ int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
   if (s.join_mode) Fail("Cannot join more than one output file.");
   auto file = std::make_unique<OutputFile>();
   file->name = std::string(file_name);
-  file->context.reset(avformat_alloc_context());
-  if (!file->context) Fail("avformat_alloc_context failed");
-  AVFormatContext* muxer = file->context.get();
   const std::string library_name = FileNameToLibrary(file_name);
   const AVOutputFormat* format = nullptr;
   if (!settings.forced_format.empty()) {
@@ -302,8 +314,12 @@ int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
       Fail(Format("Unable to find a suitable output format for '%s'", file->name.c_str()));
   }
   settings.forced_format.clear();
-  muxer->oformat = format;
-  muxer->url = av_strdup(library_name.c_str());
+  // Made for the chosen muxer, so that its private options (such as "preload") exist with
+  // their defaults and the user's format options reach them.
+  AVFormatContext* muxer = nullptr;
+  if (avformat_alloc_output_context2(&muxer, format, nullptr, library_name.c_str()) < 0 || !muxer)
+    Fail("avformat_alloc_context failed");
+  file->context.reset(muxer);
 
   const std::array<bool, 3> streams = DecideStreams(s, format, join);
   if (streams[0]) AddDecidedStream(s, *file, AVMEDIA_TYPE_VIDEO, "new_video_stream");
@@ -323,7 +339,10 @@ int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
     muxer->pb = file->io.get();
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
-  muxer->audio_preload = static_cast<int>(settings.mux_preload * AV_TIME_BASE);
+  // The preload is the initial decoding delay that the MPEG program stream muxers write into
+  // their clock references; other muxers have no such setting.
+  av_opt_set_int(muxer, "preload", static_cast<int64_t>(settings.mux_preload * AV_TIME_BASE),
+                 AV_OPT_SEARCH_CHILDREN);
   muxer->max_delay = static_cast<int>(settings.mux_max_delay * AV_TIME_BASE);
   if (settings.loop_output >= 0)
     av_opt_set_int(muxer, "loop", settings.loop_output, AV_OPT_SEARCH_CHILDREN);

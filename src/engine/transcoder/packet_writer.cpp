@@ -80,6 +80,22 @@ void Filter(TranscoderState& s, OutputStream& ost, size_t first, AVPacket& packe
   }
 }
 
+// Audio coders put their priming first and time it before 0. Containers that store negative
+// times cut it off on playback; the others would move every stream later to make room, which
+// breaks the steady frame sequence of AVI and DV. For those the sound starts at 0, priming
+// included, as it will also play.
+void TimeAfterPriming(const TranscoderState& s, const OutputStream& ost, AVPacket& packet) {
+  const AVCodecContext* encoder = ost.encoder;
+  if (encoder->initial_padding <= 0) return;
+  const AVFormatContext* muxer =
+      s.registered_outputs[static_cast<size_t>(ost.file_index)]->context.get();
+  if (muxer->oformat->flags & AVFMT_TS_NEGATIVE) return;
+  const int64_t priming = av_rescale_q(encoder->initial_padding,
+                                       AVRational{1, encoder->sample_rate}, encoder->time_base);
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts += priming;
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts += priming;
+}
+
 }  // namespace
 
 void WritePacket(TranscoderState& s, OutputStream& ost, AVPacket& packet) {
@@ -97,6 +113,9 @@ int DrainEncoder(TranscoderState& s, OutputStream& ost, const AVFrame* previewed
     if (received < 0) Fail(video ? "Video encoding failed" : "Audio encoding failed");
     int picture_type = AV_PICTURE_TYPE_NONE;
     if (video) {
+      // A coded picture lasts one frame of the encoder's rate unless the encoder says more;
+      // muxers that lay out packets by their end times need it.
+      if (packet->duration <= 0) packet->duration = 1;
       NoteQuality(ost, *packet, picture_type);
       s.video_size += packet->size;
       if (previewed && s.callouts->PreviewOn())
@@ -105,6 +124,7 @@ int DrainEncoder(TranscoderState& s, OutputStream& ost, const AVFrame* previewed
       if (!s.settings.vstats_filename.empty()) WriteVideoStats(s, ost, packet->size, picture_type);
     } else {
       s.audio_size += packet->size;
+      TimeAfterPriming(s, ost, *packet);
     }
     if (ost.pass_log && encoder->stats_out) std::fputs(encoder->stats_out, ost.pass_log.get());
     WritePacket(s, ost, *packet);
