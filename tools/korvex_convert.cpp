@@ -1,6 +1,10 @@
 // korvex-convert: the converter without windows. It shows where the settings live, runs the
 // start-up check of the output folders and lists the output formats with the profile each one
 // converts with; given files, it describes each of them as the file information window does.
+// In raw mode it runs one conversion task through the engine's transcoder with the option text
+// given for its input and output.
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -9,6 +13,7 @@
 #include "engine/media_probe.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "raw_conversion.h"
 #include "workflow/app_settings.h"
 #include "workflow/format_catalogue.h"
 #include "workflow/format_profile.h"
@@ -21,12 +26,37 @@ using namespace korvex;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: korvex-convert --info [FILE...]\n"
+         "       korvex-convert --raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT\n"
          "       korvex-convert --help\n"
          "\n"
          "  --info           show the settings files, the output folders, the chosen output\n"
          "                   format and the catalogue of output formats with their containers\n"
          "  --info FILE...   describe each media file: container, duration, bit rate, tags\n"
-         "                   and streams\n";
+         "                   and streams\n"
+         "  --raw            convert INPUT into OUTPUT with the transcoder's options alone:\n"
+         "                   TEXT holds key=value lines (such as f=avi, vcodec=mpeg4,\n"
+         "                   s=640x480, ab=128000) separated by <CRLF> or line breaks; the\n"
+         "                   status line shows the progress\n";
+}
+
+// "--raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT"; false when the
+// arguments after "--raw" do not have that form.
+bool ParseRawArguments(int count, char** arguments, tools::RawConversion& task) {
+  int next = 0;
+  while (next + 1 < count) {
+    if (std::strcmp(arguments[next], "--input-options") == 0) {
+      task.input_options = arguments[next + 1];
+    } else if (std::strcmp(arguments[next], "--output-options") == 0) {
+      task.output_options = arguments[next + 1];
+    } else {
+      break;
+    }
+    next += 2;
+  }
+  if (count - next != 2) return false;
+  task.input = arguments[next];
+  task.output = arguments[next + 1];
+  return true;
 }
 
 std::string ListOrNone(const workflow::FormatProfile& profile, const char* key) {
@@ -103,6 +133,11 @@ int ShowFileInfo(int count, char** files) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--info") == 0) return ShowInfo();
   if (argc > 2 && std::strcmp(argv[1], "--info") == 0) return ShowFileInfo(argc - 2, argv + 2);
+  if (argc > 1 && std::strcmp(argv[1], "--raw") == 0) {
+    tools::RawConversion task;
+    if (ParseRawArguments(argc - 2, argv + 2, task))
+      return tools::RunRawConversion(task, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr);
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage(std::cout);
     return 0;

@@ -1,0 +1,201 @@
+// korvex-convert --raw run as a user runs it: one conversion from option text alone, in a
+// separate process, judged by its exit status, its messages and the file it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures/decoded_media.h"
+#include "fixtures/sample_media.h"
+#include "support/temp_environment.h"
+
+namespace {
+
+using korvex::fixtures::Rgb;
+using korvex::fixtures::Sample;
+using korvex::fixtures::SamplePath;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class ConvertRawTest : public korvex::testing::TempEnvironment {
+ protected:
+  // Runs "korvex-convert --raw" with the arguments, each one quoted for the shell.
+  Result RunRaw(const std::vector<std::string>& arguments) {
+    std::string command = std::string("'") + KORVEX_CONVERT + "' --raw";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    const std::string out = Root() + "/out.txt", err = Root() + "/err.txt";
+    command += " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  }
+};
+
+struct StreamsRead {
+  std::string container, video_codec, audio_codec;
+  int width = 0, height = 0;
+  int video_packets = 0;
+};
+
+StreamsRead ReadStreams(const std::string& path) {
+  StreamsRead read;
+  korvex::fixtures::OpenedMedia media = korvex::fixtures::OpenMedia(path);
+  if (!media.input) return read;
+  AVFormatContext* input = media.input.get();
+  read.container = input->iformat->name;
+  int video_index = -1;
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVCodecParameters* codec = input->streams[i]->codecpar;
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO && video_index < 0) {
+      video_index = static_cast<int>(i);
+      read.video_codec = avcodec_get_name(codec->codec_id);
+      read.width = codec->width;
+      read.height = codec->height;
+    } else if (codec->codec_type == AVMEDIA_TYPE_AUDIO && read.audio_codec.empty()) {
+      read.audio_codec = avcodec_get_name(codec->codec_id);
+    }
+  }
+  korvex::fixtures::PacketPtr packet{av_packet_alloc()};
+  while (av_read_frame(input, packet.get()) >= 0) {
+    if (packet->stream_index == video_index) ++read.video_packets;
+    av_packet_unref(packet.get());
+  }
+  return read;
+}
+
+struct Conversion {
+  const char* name;
+  const char* output_file;
+  const char* output_options;
+  StreamsRead expected;
+};
+
+void PrintTo(const Conversion& conversion, std::ostream* out) { *out << conversion.name; }
+
+// The source holds 50 frames without B-frames, and neither encoder makes any here: one packet
+// per frame shows that no frame was lost or repeated.
+const Conversion kConversions[] = {
+    {"AviScaledWithCrLfSeparators",
+     "out.avi",
+     "f=avi<CRLF>vcodec=mpeg4<CRLF>s=160x120<CRLF>acodec=libmp3lame<CRLF>ab=64000",
+     {"avi", "mpeg4", "mp3", 160, 120, 50}},
+    {"Mp4WithLineFeedSeparators",
+     "out.mp4",
+     "f=mp4\nvcodec=libx264\nvpre=ultrafast\nbf=0\nacodec=aac\nab=96000",
+     {"mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240, 50}},
+};
+
+class ConvertRawConversionTest : public ConvertRawTest,
+                                 public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(ConvertRawConversionTest, WritesTheContainerAndCodecsAsked) {
+  const Conversion& conversion = GetParam();
+  const std::string output = Root() + "/" + conversion.output_file;
+  const Result result = RunRaw(
+      {"--output-options", conversion.output_options, SamplePath(Sample::kAviMpeg4Mp3), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  // Not a terminal: one status line per report, the last one with the final figures.
+  EXPECT_EQ(result.out.rfind("frame=", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  EXPECT_EQ(result.out.back(), '\n');
+  EXPECT_NE(result.out.find("frame=   50"), std::string::npos) << result.out;
+
+  const StreamsRead read = ReadStreams(output);
+  EXPECT_EQ(read.container, conversion.expected.container);
+  EXPECT_EQ(read.video_codec, conversion.expected.video_codec);
+  EXPECT_EQ(read.audio_codec, conversion.expected.audio_codec);
+  EXPECT_EQ(read.width, conversion.expected.width);
+  EXPECT_EQ(read.height, conversion.expected.height);
+  EXPECT_EQ(read.video_packets, conversion.expected.video_packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawConversionTest, ::testing::ValuesIn(kConversions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+bool Near(Rgb actual, Rgb expected) {
+  constexpr int kTolerance = 40;
+  return std::abs(actual.r - expected.r) <= kTolerance &&
+         std::abs(actual.g - expected.g) <= kTolerance &&
+         std::abs(actual.b - expected.b) <= kTolerance;
+}
+
+// The letterbox the application asks for: the scaler makes the picture 320x180 and the pad
+// filter adds 30-row black bars above and below it, so the encoder gets 320x240.
+TEST_F(ConvertRawTest, LetterboxesWithScaleAndPad) {
+  const std::string output = Root() + "/letterbox.avi";
+  const Result result = RunRaw({"--output-options",
+                                "s=320x180<CRLF>aspect=16:9<CRLF>vf=pad=320:240:0:30<CRLF>"
+                                "vcodec=mpeg4<CRLF>qscale=2<CRLF>an=1",
+                                SamplePath(Sample::kAviMpeg4Mp3), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const korvex::fixtures::RgbPicture picture = korvex::fixtures::DecodePicture(output, 0);
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 240);
+  // Source rows 0-119 hold the bars; scaled they fill rows 30-119 of the output.
+  EXPECT_TRUE(Near(picture.At(160, 10), {0, 0, 0}));
+  EXPECT_TRUE(Near(picture.At(40, 45), {255, 0, 0}));
+  EXPECT_TRUE(Near(picture.At(120, 105), {0, 255, 0}));
+  EXPECT_TRUE(Near(picture.At(160, 230), {0, 0, 0}));
+}
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> arguments;  // after --raw; "@" stands for the sample, "#" for the output
+  const char* message;                 // expected on standard error after "korvex-convert: "
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+
+// Each failure leaves its reason on standard error and a non-zero status.
+const Failure kFailures[] = {
+    {"BadFrameSize", {"--output-options", "f=avi<CRLF>s=abc", "@", "#"}, "Incorrect frame size"},
+    {"BadInputOption",
+     {"--input-options", "qscale=0", "@", "#"},
+     "qscale must be > 0.0 and <= 255"},
+    {"MissingInput", {"missing.avi", "#"}, "missing.avi"},
+};
+
+class ConvertRawFailureTest : public ConvertRawTest,
+                              public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(ConvertRawFailureTest, ExitsWithTheReason) {
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "@") argument = SamplePath(Sample::kAviMpeg4Mp3);
+    if (argument == "#") argument = Root() + "/failed.avi";
+    if (argument == "missing.avi") argument = Root() + "/missing.avi";
+  }
+  const Result result = RunRaw(arguments);
+  EXPECT_EQ(result.status, 1);
+  // Warnings of the libraries may come first; the reason is the last line.
+  const size_t last_line = result.err.rfind('\n', result.err.size() - 2);
+  EXPECT_EQ(result.err.compare(last_line == std::string::npos ? 0 : last_line + 1, 16,
+                               "korvex-convert: "),
+            0)
+      << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(Root() + "/failed.avi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments that do not have the raw form get the usage text.
+TEST_F(ConvertRawTest, WrongArgumentsShowTheUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"only-one-file"}, {"--output-options", "f=avi", "in.avi"}}) {
+    const Result result = RunRaw(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("korvex-convert --raw [--input-options TEXT]"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "raw_conversion.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "engine/engine_exception.h"
+#include "engine/engine_logger.h"
+#include "engine/library_loader.h"
+#include "engine/options/task_options.h"
+#include "engine/transcoder/transcoder.h"
+#include "engine/transcoder/transcoder_callouts.h"
+#include "platform/app_paths.h"
+
+namespace korvex::tools {
+
+namespace {
+
+using engine::TranscodeProgress;
+
+// Shows every progress report's status line. On a terminal the line is rewritten in place with
+// a carriage return (blanking what a longer line before it left); elsewhere, as when the output
+// goes to a file or a pipe, each report is a line of its own.
+class StatusLinePrinter : public engine::TranscoderCallouts {
+ public:
+  StatusLinePrinter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+  bool HasProgressHandler() const override { return true; }
+
+  void Progress(const TranscodeProgress& progress) override {
+    const std::string& line = progress.StatusLine;
+    if (line.empty() && !progress.Final) return;
+    if (terminal_) {
+      out_ << '\r' << line << std::string(shown_ - std::min(shown_, line.size()), ' ');
+      shown_ = line.size();
+      if (progress.Final) out_ << '\n';
+    } else {
+      out_ << line << '\n';
+    }
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  const bool terminal_;
+  size_t shown_ = 0;  // length of the line on the terminal now
+};
+
+// Warnings and errors of the engine and of the media libraries go to `err` as they come, each
+// on a line of its own, from whichever thread logs them.
+class WarningPrinter {
+ public:
+  explicit WarningPrinter(std::ostream& err) {
+    engine::TEngineLogger& logger = engine::TEngineLogger::Instance();
+    logger.SetTriggerEventInMainThread(false);
+    logger.SetOnLog([&err](engine::TEngineLogger*, uint32_t, engine::TLogLevel level,
+                           const std::string& message) {
+      if (level > engine::llWarning) return;
+      err << message;
+      if (message.empty() || message.back() != '\n') err << '\n';
+      err.flush();
+    });
+  }
+  ~WarningPrinter() { engine::TEngineLogger::Instance().SetOnLog(nullptr); }
+  WarningPrinter(const WarningPrinter&) = delete;
+  WarningPrinter& operator=(const WarningPrinter&) = delete;
+};
+
+}  // namespace
+
+int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_terminal,
+                     std::ostream& err) {
+  engine::TLibraryLoader& loader = engine::TLibraryLoader::Instance();
+  loader.SetLibraryFolder(platform::ExecutableFolder() + "/LibAV");
+  if (!loader.LoadLibs(engine::kConverterLibraries)) {
+    err << "korvex-convert: " << loader.LastLoadError() << "\n";
+    return 1;
+  }
+
+  engine::TInputOptions input;
+  input.ExtOptions = task.input_options;
+  engine::TOutputOptions output;
+  output.ExtOptions = task.output_options;
+
+  WarningPrinter warnings(err);
+  engine::TTranscoder transcoder;
+  StatusLinePrinter printer(out, out_is_terminal);
+  transcoder.SetCallouts(&printer);
+  try {
+    if (!transcoder.AddInput(task.input, &input) || !transcoder.AddOutput(task.output, &output)) {
+      err << "korvex-convert: " << transcoder.ErrorText() << "\n";
+      return 1;
+    }
+    transcoder.Transcode();
+  } catch (const engine::EngineException& error) {
+    err << "korvex-convert: " << error.what() << "\n";
+    return 1;
+  }
+  if (!transcoder.Finished()) {
+    err << "korvex-convert: the conversion did not finish\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace korvex::tools
