@@ -1,0 +1,42 @@
+// A conversion the benchmark times: once as option text for the transcoder, and once as the
+// plain encoder and muxer settings that the direct conversion loop applies for the same result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvex::bench {
+
+using CodecOptions = std::vector<std::pair<std::string, std::string>>;
+
+// What the direct loop makes: the picture is scaled into `picture_*` and placed at
+// `picture_top` in a black frame of `frame_*` (0 = the source's size); every encoder runs with
+// one thread.
+struct DirectSettings {
+  std::string muxer;
+  std::string video_encoder;
+  int frame_width = 0, frame_height = 0;
+  int picture_width = 0, picture_height = 0;
+  int picture_top = 0;
+  int sar_num = 0, sar_den = 1;  // 0: not set
+  int64_t video_bit_rate = 0;    // 0: the encoder's default
+  CodecOptions video_options;    // given to avcodec_open2; each must be taken
+  std::string audio_encoder;
+  int64_t audio_bit_rate = 0;
+  int sample_rate = 44100;
+  int channels = 2;
+};
+
+struct ConversionJob {
+  std::string name;
+  std::string file_suffix;  // ".avi"
+  std::string output_options;
+  DirectSettings direct;
+};
+
+// The letterboxed MPEG-4 AVI and the H.264 MP4 for the iPod, both from a 1280x720 source.
+std::vector<ConversionJob> BenchmarkJobs();
+
+}  // namespace korvex::bench
