@@ -25,23 +25,39 @@ std::vector<ConversionJob> BenchmarkJobs() {
   letterbox.direct.audio_bit_rate = 128000;
 
   ConversionJob ipod;
-  ipod.name = "H.264 MP4 iPod 1280x720";
+  ipod.name = "H.264 MP4 libx264-ipod 1280x720";
   ipod.file_suffix = ".mp4";
   ipod.output_options =
-      "f=mp4<CRLF>vcodec=libx264<CRLF>vpre=ipod640<CRLF>acodec=aac<CRLF>ab=128000";
+      "f=mp4<CRLF>vcodec=libx264<CRLF>vpre=libx264-ipod<CRLF>acodec=aac<CRLF>ab=128000";
   ipod.direct.muxer = "mp4";
   ipod.direct.video_encoder = "libx264";
-  // The lines of the built-in preset "libx264-ipod640".
+  // The lines of the built-in preset "libx264-ipod", in its order.
   ipod.direct.video_options = {{"coder", "0"},
-                               {"bf", "0"},
-                               {"weightb", "0"},
-                               {"8x8dct", "0"},
-                               {"wpredp", "0"},
+                               {"flags", "+loop"},
                                {"level", "30"},
-                               {"maxrate", "10000000"},
-                               {"bufsize", "10000000"},
+                               {"cmp", "+chroma"},
+                               {"partitions", "i4x4,i8x8,p8x8"},
+                               {"me_method", "umh"},
+                               {"subq", "7"},
+                               {"me_range", "16"},
+                               {"g", "250"},
+                               {"keyint_min", "25"},
+                               {"sc_threshold", "40"},
+                               {"i_qfactor", "0.71"},
+                               {"b_strategy", "1"},
+                               {"qcomp", "0.6"},
+                               {"qmin", "10"},
+                               {"qmax", "51"},
+                               {"qdiff", "4"},
+                               {"refs", "1"},
+                               {"direct-pred", "spatial"},
+                               {"trellis", "2"},
+                               {"b", "1000000"},
+                               {"maxrate", "1250000"},
+                               {"bufsize", "4000000"},
+                               {"bt", "256000"},
                                // the transcoder starts the rate buffer three quarters full
-                               {"rc_init_occupancy", "7500000"}};
+                               {"rc_init_occupancy", "3000000"}};
   ipod.direct.audio_encoder = "aac";
   ipod.direct.audio_bit_rate = 128000;
 
