@@ -43,7 +43,7 @@ int64_t ReachedDuration(const TranscoderState& s) {
 
 double Psnr(double error) { return -10.0 * std::log10(error); }
 
-std::string QualityText(const OutputStream& ost, bool final_report) {
+std::string QualityText(const OutputStream& ost) {
   const AVCodecContext* encoder = ost.encoder;
   std::string text;
   if (encoder && (encoder->flags & AV_CODEC_FLAG_PSNR) && ost.frame_number > 0) {
@@ -59,7 +59,6 @@ std::string QualityText(const OutputStream& ost, bool final_report) {
     }
     text += Format("*:%2.2f ", Psnr(total / scale_total));
   }
-  (void)final_report;
   return text;
 }
 
@@ -84,7 +83,7 @@ std::string StatusLine(TranscoderState& s, const TranscodeProgress& progress, bo
     line += Format("frame=%5d fps=%3d q=%3.1f ", ost.frame_number, progress.FPS, quality);
     if (final_report) line += "L";
     if (s.settings.qp_hist) line += HistogramText(ost);
-    line += QualityText(ost, final_report);
+    line += QualityText(ost);
   }
   const double seconds = static_cast<double>(progress.CurrentDuration) / AV_TIME_BASE;
   line += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",

@@ -1,5 +1,7 @@
 #include "media_checks.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <new>
@@ -105,6 +107,12 @@ bool Decode(int index, StreamDecoder& decoder, const AVPacket* packet, AVFrame& 
 }
 
 }  // namespace
+
+void TranscoderTest::SetUp() {
+  TempEnvironment::SetUp();
+  ASSERT_TRUE(TLibraryLoader::Instance().LoadLibs(kConverterLibraries))
+      << TLibraryLoader::Instance().LastLoadError();
+}
 
 const TranscodeProgress* ConvertResult::FinalReport() const {
   return !reports.empty() && reports.back().Final ? &reports.back() : nullptr;

@@ -23,8 +23,26 @@ extern "C" {
 #include "engine/engine_types.h"
 #include "engine/transcoder/transcode_progress.h"
 #include "engine/transcoder/transcoder_callouts.h"
+#include "fixtures/decoded_media.h"
+#include "support/temp_environment.h"
 
 namespace korvex::engine::checks {
+
+// A test with a folder of its own and the converter's libraries loaded.
+class TranscoderTest : public korvex::testing::TempEnvironment {
+ protected:
+  void SetUp() override;
+  std::string Output(const std::string& name) const { return Root() + "/" + name; }
+};
+
+// Brightness of a decoded pixel, 0 to 255.
+inline int Brightness(fixtures::Rgb pixel) { return (pixel.r + pixel.g + pixel.b) / 3; }
+// The first bright column of a row: on a sample's picture, the moving square's left edge.
+inline int FirstBrightColumn(const fixtures::RgbPicture& picture, int row) {
+  int column = 0;
+  while (column < picture.width && Brightness(picture.At(column, row)) < 128) ++column;
+  return column;
+}
 
 // Records every progress report; with it the transcoder hands the reports (status lines
 // included) to the owner instead of logging them. Tests that need more (a stop request from a

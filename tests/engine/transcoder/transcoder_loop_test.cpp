@@ -32,15 +32,7 @@ using fixtures::Facts;
 using fixtures::Sample;
 using fixtures::SamplePath;
 
-class TranscoderLoopTest : public korvex::testing::TempEnvironment {
- protected:
-  void SetUp() override {
-    TempEnvironment::SetUp();
-    ASSERT_TRUE(TLibraryLoader::Instance().LoadLibs(kConverterLibraries))
-        << TLibraryLoader::Instance().LastLoadError();
-  }
-  std::string Output(const std::string& name) const { return Root() + "/" + name; }
-};
+class TranscoderLoopTest : public checks::TranscoderTest {};
 
 // The counts that the status line ends with, " dup=%d drop=%d"; false when it has none.
 bool ReadDupDrop(const std::string& status_line, int& dup, int& drop) {
@@ -48,9 +40,6 @@ bool ReadDupDrop(const std::string& status_line, int& dup, int& drop) {
   return at != std::string::npos &&
          std::sscanf(status_line.c_str() + at, " dup=%d drop=%d", &dup, &drop) == 2;
 }
-
-// Brightness of a decoded pixel, 0 to 255.
-int Brightness(fixtures::Rgb pixel) { return (pixel.r + pixel.g + pixel.b) / 3; }
 
 // 29.97 fps into a constant-rate muxer at 25 fps: about one frame in six is dropped, and the
 // final status line counts the drops so that frames in + dups - drops = frames written.
@@ -170,8 +159,7 @@ TEST_F(TranscoderLoopTest, OutputStartTimeSkipsTheBeginning) {
   // The square moves 4 pixels a frame: its left edge tells the frame apart from its neighbours.
   const fixtures::RgbPicture first = fixtures::DecodePicture(output, 0);
   const int row = fixtures::SquareTop(facts) + fixtures::SquareSide(facts) / 2;
-  int left = 0;
-  while (left < first.width && Brightness(first.At(left, row)) < 128) ++left;
+  const int left = checks::FirstBrightColumn(first, row);
   EXPECT_NEAR(left, fixtures::SquareLeft(facts, 25), 2);
 }
 

@@ -23,6 +23,7 @@
 namespace korvex::engine {
 namespace {
 
+using checks::Brightness;
 using checks::Convert;
 using checks::ConvertResult;
 using checks::DecodeAll;
@@ -34,15 +35,7 @@ using fixtures::Sample;
 using fixtures::SamplePath;
 using ::testing::HasSubstr;
 
-class TranscoderSetupTest : public korvex::testing::TempEnvironment {
- protected:
-  void SetUp() override {
-    TempEnvironment::SetUp();
-    ASSERT_TRUE(TLibraryLoader::Instance().LoadLibs(kConverterLibraries))
-        << TLibraryLoader::Instance().LastLoadError();
-  }
-  std::string Output(const std::string& name) const { return Root() + "/" + name; }
-};
+class TranscoderSetupTest : public checks::TranscoderTest {};
 
 // The decoded pictures of every video stream of a file, in stream order.
 std::vector<int> PicturesPerVideoStream(const std::string& path) {
@@ -87,9 +80,6 @@ std::vector<int> PicturesPerVideoStream(const std::string& path) {
   return counts;
 }
 
-// Brightness of a decoded pixel, 0 to 255.
-int Brightness(fixtures::Rgb pixel) { return (pixel.r + pixel.g + pixel.b) / 3; }
-
 // Streams exist only for kinds some input carries: naming a video codec for an audio-only input
 // must not create an empty video stream.
 TEST_F(TranscoderSetupTest, AudioOnlyInputGivesAudioOnlyOutputDespiteVideoCodec) {
@@ -133,9 +123,7 @@ TEST_F(TranscoderSetupTest, CropBandsWithoutSizeShrinkTheFrame) {
   const fixtures::SampleFacts& facts = Facts(Sample::kTsPal);
   const fixtures::RgbPicture picture = fixtures::DecodePicture(output, 0);
   const int probe_row = fixtures::SquareTop(facts) + fixtures::SquareSide(facts) / 2;
-  int square_left = 0;
-  while (square_left < picture.width && Brightness(picture.At(square_left, probe_row)) < 128)
-    ++square_left;
+  const int square_left = checks::FirstBrightColumn(picture, probe_row);
   ASSERT_LT(square_left, picture.width) << "no square in row " << probe_row;
   const int column = square_left + fixtures::SquareSide(facts) / 2;
   int square_top = probe_row;
@@ -250,8 +238,7 @@ TEST_F(TranscoderSetupTest, InputStartTimeCountsFromTheFileStart) {
   // The square moves 4 pixels a frame: its left edge tells which source frame came first.
   const fixtures::RgbPicture first = fixtures::DecodePicture(output, 0);
   const int row = fixtures::SquareTop(facts) + fixtures::SquareSide(facts) / 2;
-  int left = 0;
-  while (left < first.width && Brightness(first.At(left, row)) < 128) ++left;
+  const int left = checks::FirstBrightColumn(first, row);
   EXPECT_GE(left, fixtures::SquareLeft(facts, 12) - 2);
   EXPECT_LE(left, fixtures::SquareLeft(facts, 13) + 2);
 }
