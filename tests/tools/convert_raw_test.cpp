@@ -71,6 +71,7 @@ StreamsRead ReadStreams(const std::string& path) {
 
 struct Conversion {
   const char* name;
+  Sample source;
   const char* output_file;
   const char* output_options;
   StreamsRead expected;
@@ -78,17 +79,25 @@ struct Conversion {
 
 void PrintTo(const Conversion& conversion, std::ostream* out) { *out << conversion.name; }
 
-// The source holds 50 frames without B-frames, and neither encoder makes any here: one packet
-// per frame shows that no frame was lost or repeated.
+// The AVI source holds 50 frames without B-frames, the MP4 source 60 frames with them, and no
+// encoder here makes any: one packet per frame shows that no frame was lost or repeated. The
+// H.264 decoder gives its held frames at the end all at once, which is no warning.
 const Conversion kConversions[] = {
     {"AviScaledWithCrLfSeparators",
+     Sample::kAviMpeg4Mp3,
      "out.avi",
      "f=avi<CRLF>vcodec=mpeg4<CRLF>s=160x120<CRLF>acodec=libmp3lame<CRLF>ab=64000",
      {"avi", "mpeg4", "mp3", 160, 120, 50}},
     {"Mp4WithLineFeedSeparators",
+     Sample::kAviMpeg4Mp3,
      "out.mp4",
      "f=mp4\nvcodec=libx264\nvpre=ultrafast\nbf=0\nacodec=aac\nab=96000",
      {"mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", 320, 240, 50}},
+    {"FromH264WithBFrames",
+     Sample::kMp4H264Aac,
+     "out.avi",
+     "f=avi<CRLF>vcodec=mpeg4<CRLF>acodec=libmp3lame",
+     {"avi", "mpeg4", "mp3", 320, 240, 60}},
 };
 
 class ConvertRawConversionTest : public ConvertRawTest,
@@ -98,14 +107,17 @@ TEST_P(ConvertRawConversionTest, WritesTheContainerAndCodecsAsked) {
   const Conversion& conversion = GetParam();
   const std::string output = Root() + "/" + conversion.output_file;
   const Result result = RunRaw(
-      {"--output-options", conversion.output_options, SamplePath(Sample::kAviMpeg4Mp3), output});
+      {"--output-options", conversion.output_options, SamplePath(conversion.source), output});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   // Not a terminal: one status line per report, the last one with the final figures.
   EXPECT_EQ(result.out.rfind("frame=", 0), 0u) << result.out;
   EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_EQ(result.out.back(), '\n');
-  EXPECT_NE(result.out.find("frame=   50"), std::string::npos) << result.out;
+  const std::string frames = std::to_string(conversion.expected.video_packets);
+  EXPECT_NE(result.out.find("frame=" + std::string(5 - frames.size(), ' ') + frames),
+            std::string::npos)
+      << result.out;
 
   const StreamsRead read = ReadStreams(output);
   EXPECT_EQ(read.container, conversion.expected.container);

@@ -171,7 +171,9 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet) {
     const int received = avcodec_receive_frame(decoder, frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
     if (received < 0) return false;
-    NoteFrameInPacket(s, ist, ++frames);
+    // Draining at the end of the input gives every held frame at once: that is no packet
+    // holding several frames.
+    if (packet) NoteFrameInPacket(s, ist, ++frames);
     TimeDecodedFrame(ist, *frame);
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
       HandleVideoFrame(s, ist_index, *frame);
