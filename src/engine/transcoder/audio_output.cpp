@@ -142,10 +142,14 @@ void EncodeFromFifo(TranscoderState& s, OutputStream& ost, int count) {
   if (read < count)
     av_samples_set_silence(frame->extended_data, read, count - read, encoder->ch_layout.nb_channels,
                            encoder->sample_fmt);
+  // Input times that step back (jitter, or a joined input whose sound ran past the picture's
+  // end) must not make the coded blocks overlap: muxers refuse times that go backwards.
+  if (ost.audio_end != kNoTimestamp && ost.sync_opts < ost.audio_end) ost.sync_opts = ost.audio_end;
   frame->pts = ost.sync_opts;
   if (avcodec_send_frame(encoder, frame) < 0) Fail("Audio encoding failed");
   DrainEncoder(s, ost, nullptr);
   ost.sync_opts += count;
+  ost.audio_end = ost.sync_opts;
 }
 
 // Input samples to drop (negative) or silence to add (positive) before the block, from the

@@ -17,12 +17,6 @@ int InputStreamIndex(const TranscoderState& s, int file, int stream) {
   return input.first_stream + stream;
 }
 
-// The draft's kind, set when the stream was created; the stream's own parameters are only
-// filled once the stream is prepared.
-void NoteKind(OutputStream& ost, const StreamDraft& draft) {
-  ost.stream->codecpar->codec_type = draft.encoder->codec_type;
-}
-
 // Among the free input streams of the kind: the one that holds the most frames, the first
 // when tied (a stream with a count of 0 still beats none).
 int ChooseFreeInput(const TranscoderState& s, AVMediaType kind, int group,
@@ -72,7 +66,6 @@ void BuildOutputStreamTable(TranscoderState& s) {
       ost.stream_index = static_cast<int>(k);
       ost.stream = muxer->streams[k];
       StreamDraft& draft = file.drafts[k];
-      NoteKind(ost, draft);
       ost.stream_copy = draft.stream_copy;
       ost.codec = draft.codec;
       if (first == i) {
@@ -84,6 +77,9 @@ void BuildOutputStreamTable(TranscoderState& s) {
         ost.encoder = owner.encoder;
         ost.bitstream_filter_entries = owner.bitstream_filter_entries;
       }
+      // The kind chosen when the stream was created; the stream's own parameters are only
+      // filled once the stream is prepared.
+      ost.stream->codecpar->codec_type = ost.encoder->codec_type;
       s.output_streams.push_back(std::move(ost));
     }
   }

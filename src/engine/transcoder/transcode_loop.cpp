@@ -128,6 +128,7 @@ bool NextJoinedInput(TranscoderState& s, int file_index) {
   }
   for (size_t k = 0; k < current.size() && k < next.size(); ++k) {
     next[k]->sync_opts = current[k]->sync_opts;
+    next[k]->audio_end = current[k]->audio_end;
     next[k]->frame_number = current[k]->frame_number;
     next[k]->written_time_us = current[k]->written_time_us;
     // Samples not yet encoded go on with the next input's.

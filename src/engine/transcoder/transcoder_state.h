@@ -155,6 +155,8 @@ struct OutputStream {
   ResamplerPtr converter;  // sample format change only
   AVSampleFormat converter_in = AV_SAMPLE_FMT_NONE, converter_out = AV_SAMPLE_FMT_NONE;
   AudioFifoPtr fifo;
+  // Where the last block given to the encoder ended (samples); kNoTimestamp before the first.
+  int64_t audio_end = kNoTimestamp;
 };
 
 struct TranscoderState {

@@ -306,5 +306,34 @@ TEST_F(TranscoderSetupTest, LibfaacConvertsWithTheNativeAacEncoder) {
   EXPECT_GT(decoded.audio_samples, 0);
 }
 
+// Joining: the second input goes on where the first ended, with the same encoders, so the one
+// output holds both samples' pictures and sound one after the other. The output takes the
+// frame and sample rates of the input opened last (29.97 fps, 48000 Hz); the AVI's sound runs
+// past its pictures, and the MP4's sound must follow it without overlapping.
+TEST_F(TranscoderSetupTest, JoinedInputsFollowEachOtherInOneOutput) {
+  const std::string output = Output("joined.avi");
+  TTranscoder task;
+  TOutputOptions record;
+  record.VideoCodec = "mpeg4";
+  record.AudioCodec = "libmp3lame";
+  record.JoinInputs = true;
+  ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAviMpeg4Mp3))) << task.ErrorText();
+  ASSERT_TRUE(task.AddInput(SamplePath(Sample::kMp4H264Aac))) << task.ErrorText();
+  ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
+  ASSERT_NO_THROW(task.Transcode());
+  EXPECT_TRUE(task.Finished());
+  task.CloseFiles();
+
+  const double seconds =
+      (Facts(Sample::kAviMpeg4Mp3).duration_us + Facts(Sample::kMp4H264Aac).duration_us) * 1e-6;
+  const MediaSummary summary = ReadSummary(output);
+  EXPECT_EQ(av_cmp_q(summary.frame_rate, AVRational{30000, 1001}), 0);
+  EXPECT_EQ(summary.sample_rate, 48000);
+  const DecodeReport decoded = DecodeAll(output);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_NEAR(decoded.video_frames, seconds * av_q2d(summary.frame_rate), 2);
+  EXPECT_NEAR(static_cast<double>(decoded.audio_samples) / summary.sample_rate, seconds, 0.1);
+}
+
 }  // namespace
 }  // namespace korvex::engine
