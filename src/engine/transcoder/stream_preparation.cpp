@@ -2,6 +2,7 @@
 // the refusals of copies whose frames would have to be decoded, the sample FIFO, crop bands
 // and scaler, the 2-pass log, the bitstream filters and the opened encoder.
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include "engine/codec_lock.h"
+#include "engine/transcoder/ass_header.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -178,6 +180,32 @@ void OpenPassLogs(TranscoderState& s, OutputStream& ost, int overall_index) {
   ost.encoder->stats_in = ost.pass_stats.data();
 }
 
+namespace {
+
+// Text subtitle encoders take their cues as ASS events and need an ASS header: the source's
+// own when it is an ASS or SSA stream (its styles), else a plain one.
+void GiveSubtitleHeader(const TranscoderState& s, OutputStream& ost) {
+  AVCodecContext* encoder = ost.encoder;
+  if (encoder->subtitle_header) return;
+  const AVCodecParameters* source =
+      s.input_streams[static_cast<size_t>(ost.source_index)].stream->codecpar;
+  const bool ass = source->codec_id == AV_CODEC_ID_ASS || source->codec_id == AV_CODEC_ID_SSA;
+  const uint8_t* header = reinterpret_cast<const uint8_t*>(kDefaultAssHeader);
+  size_t size = sizeof kDefaultAssHeader - 1;
+  if (ass && source->extradata_size > 0) {
+    header = source->extradata;
+    size = static_cast<size_t>(source->extradata_size);
+  }
+  // Freed with the encoder; the terminating zero makes it a string for the encoders' parser.
+  auto* copy = static_cast<uint8_t*>(av_mallocz(size + 1));
+  if (!copy) Fail("av_mallocz fail");
+  std::memcpy(copy, header, size);
+  encoder->subtitle_header = copy;
+  encoder->subtitle_header_size = static_cast<int>(size);
+}
+
+}  // namespace
+
 void OpenEncoder(TranscoderState& s, OutputStream& ost) {
   AVCodecContext* encoder = ost.encoder;
   const AVMediaType kind = encoder->codec_type;
@@ -186,6 +214,7 @@ void OpenEncoder(TranscoderState& s, OutputStream& ost) {
     Fail(Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                 static_cast<int>(encoder->codec_id), ost.file_index, ost.stream_index,
                 KindName(kind)));
+  if (kind == AVMEDIA_TYPE_SUBTITLE) GiveSubtitleHeader(s, ost);
   int opened = 0;
   {
     CodecLock lock;

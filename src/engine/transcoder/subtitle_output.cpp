@@ -24,11 +24,20 @@ void WriteSubtitle(TranscoderState& s, OutputStream& ost, AVSubtitle& subtitle,
   const uint32_t start_display = subtitle.start_display_time;
   const uint32_t end_display = subtitle.end_display_time;
   const unsigned rects = subtitle.num_rects;
+  int64_t time = packet_pts_us + int64_t{start_display} * 1000;
+  int64_t shown_ms = int64_t{end_display} - start_display;
+  // A cue that starts before the output does is shown from the output's start for what is
+  // left of it, as the muxers take no negative times; one that ended before is left out.
+  const int64_t early_us = s.settings.start_time - time;
+  if (early_us > 0 && !dvb) {
+    if (early_us >= shown_ms * 1000) return;
+    time += early_us;
+    shown_ms -= early_us / 1000;
+  }
   for (int i = 0; i < copies; ++i) {
-    const int64_t time = packet_pts_us + int64_t{start_display} * 1000;
     subtitle.pts = time;
     subtitle.start_display_time = 0;
-    subtitle.end_display_time = end_display - start_display;
+    subtitle.end_display_time = static_cast<uint32_t>(shown_ms);
     if (i == 1) subtitle.num_rects = 0;
     const int size = avcodec_encode_subtitle(encoder, s.subtitle_buffer.data(),
                                              static_cast<int>(s.subtitle_buffer.size()), &subtitle);
@@ -43,6 +52,7 @@ void WriteSubtitle(TranscoderState& s, OutputStream& ost, AVSubtitle& subtitle,
     if (dvb) packet_time += int64_t{i == 0 ? start_display : end_display} * 1000;
     packet->pts = av_rescale_q(packet_time, AV_TIME_BASE_Q, ost.packet_time_base);
     packet->dts = packet->pts;
+    if (!dvb) packet->duration = av_rescale_q(shown_ms, AVRational{1, 1000}, ost.packet_time_base);
     WritePacket(s, ost, *packet);
   }
   subtitle.num_rects = rects;

@@ -205,4 +205,26 @@ DecodeReport DecodeAll(const std::string& path) {
   return report;
 }
 
+std::vector<fixtures::SubtitleCue> ReadSubtitleCues(const std::string& path) {
+  fixtures::OpenedMedia media = fixtures::OpenMedia(path);
+  if (media.error < 0) throw std::runtime_error(path + ": " + AvText(media.error));
+  const int index =
+      av_find_best_stream(media.input.get(), AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+  std::vector<fixtures::SubtitleCue> cues;
+  if (index < 0) return cues;
+  const AVRational base = media.input->streams[index]->time_base;
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) throw std::bad_alloc();
+  while (av_read_frame(media.input.get(), packet.get()) >= 0) {
+    if (packet->stream_index == index && packet->size > 2) {
+      const int64_t start = Microseconds(packet->pts, base);
+      cues.push_back({start, start + Microseconds(packet->duration, base),
+                      std::string(reinterpret_cast<const char*>(packet->data),
+                                  static_cast<size_t>(packet->size))});
+    }
+    av_packet_unref(packet.get());
+  }
+  return cues;
+}
+
 }  // namespace korvex::engine::checks

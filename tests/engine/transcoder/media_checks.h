@@ -24,6 +24,7 @@ extern "C" {
 #include "engine/transcoder/transcode_progress.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "fixtures/decoded_media.h"
+#include "fixtures/sample_media.h"
 #include "support/temp_environment.h"
 
 namespace korvex::engine::checks {
@@ -102,5 +103,10 @@ struct DecodeReport {
   std::string error;
 };
 DecodeReport DecodeAll(const std::string& path);
+
+// The cues of a file's first subtitle stream as its packets hold them: times in microseconds
+// and the coded payload as text (which holds the cue's words for the text formats). Packets
+// without words (MP4's empty gap cues) are left out.
+std::vector<fixtures::SubtitleCue> ReadSubtitleCues(const std::string& path);
 
 }  // namespace korvex::engine::checks

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,60 @@ TEST_F(TranscoderLoopTest, ProgressStartsWithTheFirstFrameAndEndsWithOneFinalRep
   EXPECT_EQ(last.FrameNumber, DecodeAll(output).video_frames);
   EXPECT_THAT(last.StatusLine, ::testing::StartsWith("frame="));
 }
+
+struct SubtitleCase {
+  const char* name;
+  const char* output_file;
+  const char* input_text;
+  const char* output_text;
+  std::vector<fixtures::SubtitleCue> cues;  // expected; the text only has to be found in them
+};
+
+void PrintTo(const SubtitleCase& subtitle_case, std::ostream* out) { *out << subtitle_case.name; }
+
+// The sample's SubRip cues (0.2-0.8 s and 1.0-1.6 s) re-encoded into the output's subtitle
+// format with their times, or left out where the muxer has no subtitle format.
+const SubtitleCase kSubtitleCases[] = {
+    {"MatroskaAss",
+     "out.mkv",
+     "",
+     "vcodec=mpeg4",
+     {{200000, 800000, "First line"}, {1000000, 1600000, "Second line"}}},
+    {"Mp4MovText",
+     "out.mp4",
+     "",
+     "vcodec=mpeg4<CRLF>scodec=mov_text",
+     {{200000, 800000, "First line"}, {1000000, 1600000, "Second line"}}},
+    // A cue under way at the trim point is shown from the output's start for what is left.
+    {"TrimmedInput",
+     "out.mkv",
+     "ss=0.5",
+     "vcodec=mpeg4",
+     {{0, 300000, "First line"}, {500000, 1100000, "Second line"}}},
+    {"AviHasNone", "out.avi", "", "vcodec=mpeg4", {}},
+};
+
+class TranscoderSubtitleTest : public checks::TranscoderTest,
+                               public ::testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(TranscoderSubtitleTest, CuesKeepTheirTimesAndWords) {
+  const SubtitleCase& subtitle_case = GetParam();
+  const std::string output = Output(subtitle_case.output_file);
+  const ConvertResult result = Convert(SamplePath(Sample::kMkvSubtitles), output,
+                                       subtitle_case.input_text, subtitle_case.output_text);
+  ASSERT_TRUE(result.success) << result.error;
+  const std::vector<fixtures::SubtitleCue> cues = checks::ReadSubtitleCues(output);
+  ASSERT_EQ(cues.size(), subtitle_case.cues.size());
+  for (size_t i = 0; i < cues.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cues[i].start_us, subtitle_case.cues[i].start_us);
+    EXPECT_EQ(cues[i].end_us, subtitle_case.cues[i].end_us);
+    EXPECT_NE(cues[i].text.find(subtitle_case.cues[i].text), std::string::npos) << cues[i].text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Subtitles, TranscoderSubtitleTest, ::testing::ValuesIn(kSubtitleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvex::engine
