@@ -1,6 +1,6 @@
 // bench_conversion: the transcoder against the floor. Each job converts the 720p ten-second
 // sample twice, through the engine's transcoder and through the direct loop of
-// direct_conversion.cpp with the same encoder settings, three times each in turn. Every run is
+// direct_conversion.cpp with the same encoder settings, seven times each in turn. Every run is
 // a child process of its own, so that its peak memory is its own. The table shows the best
 // time and the highest peak of each side, and the frames and samples that both outputs decode
 // to, which must agree for the comparison to be fair.
@@ -21,7 +21,7 @@ namespace {
 
 using namespace korvex::bench;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 constexpr double kTimeTarget = 1.05;
 constexpr double kMemoryTarget = 1.2;
 
