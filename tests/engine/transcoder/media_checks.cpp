@@ -120,6 +120,15 @@ const TranscodeProgress* ConvertResult::FinalReport() const {
 
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
                       const std::string& input_option_text, const std::string& output_option_text) {
+  TInputOptions input;
+  input.ExtOptions = input_option_text;
+  TOutputOptions output;
+  output.ExtOptions = output_option_text;
+  return Convert(input_path, output_path, input, output);
+}
+
+ConvertResult Convert(const std::string& input_path, const std::string& output_path,
+                      const TInputOptions& input, const TOutputOptions& output) {
   ConvertResult result;
   TLibraryLoader& loader = TLibraryLoader::Instance();
   if (!loader.LoadLibs(kConverterLibraries)) {
@@ -129,10 +138,6 @@ ConvertResult Convert(const std::string& input_path, const std::string& output_p
   ProgressRecorder recorder;
   TTranscoder transcoder;
   transcoder.SetCallouts(&recorder);
-  TInputOptions input;
-  input.ExtOptions = input_option_text;
-  TOutputOptions output;
-  output.ExtOptions = output_option_text;
   if (!transcoder.AddInput(input_path, &input) || !transcoder.AddOutput(output_path, &output)) {
     result.error = transcoder.ErrorText();
   } else {

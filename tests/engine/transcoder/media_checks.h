@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "engine/engine_types.h"
+#include "engine/options/task_options.h"
 #include "engine/transcoder/transcode_progress.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "fixtures/decoded_media.h"
@@ -72,6 +73,9 @@ struct ConvertResult {
 // and CloseFiles(). The media libraries' bindings are loaded first.
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
                       const std::string& input_option_text, const std::string& output_option_text);
+// The same with whole records.
+ConvertResult Convert(const std::string& input_path, const std::string& output_path,
+                      const TInputOptions& input, const TOutputOptions& output);
 
 // A file's container and its first video and first audio stream, as libavformat reads them
 // after avformat_find_stream_info.

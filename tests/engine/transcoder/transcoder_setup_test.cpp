@@ -103,16 +103,13 @@ TEST_F(TranscoderSetupTest, AudioOnlyInputGivesAudioOnlyOutputDespiteVideoCodec)
 // top and the bottom of 720x576 leave 720x560, and the picture moves up by the top band.
 TEST_F(TranscoderSetupTest, CropBandsWithoutSizeShrinkTheFrame) {
   const std::string output = Output("cropped.avi");
-  TTranscoder task;
   TOutputOptions record;
   record.VideoCodec = "mpeg4";
   record.AudioCodec = "mp2";
   record.CropTop = 8;
   record.CropBottom = 8;
-  ASSERT_TRUE(task.AddInput(SamplePath(Sample::kTsPal))) << task.ErrorText();
-  ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
-  ASSERT_NO_THROW(task.Transcode());
-  task.CloseFiles();
+  const ConvertResult result = Convert(SamplePath(Sample::kTsPal), output, {}, record);
+  ASSERT_TRUE(result.success) << result.error;
 
   const MediaSummary summary = ReadSummary(output);
   EXPECT_EQ(summary.width, 720);
@@ -213,7 +210,6 @@ TEST_F(TranscoderSetupTest, SecondVideoStreamSharesTheOnlyInputVideo) {
 // lands on the key frame before that picture although MPEG-TS seeks by byte position.
 TEST_F(TranscoderSetupTest, InputStartTimeCountsFromTheFileStart) {
   const std::string output = Output("from_half_second.mkv");
-  TTranscoder task;
   TInputOptions input;
   input.StartTime = 500000;
   TOutputOptions record;
@@ -221,10 +217,8 @@ TEST_F(TranscoderSetupTest, InputStartTimeCountsFromTheFileStart) {
   // Audio blocks from before the seek point would make the muxer shift every stream; the
   // timing of the video alone shows where the output starts.
   record.DisableAudio = true;
-  ASSERT_TRUE(task.AddInput(SamplePath(Sample::kTsPal), &input)) << task.ErrorText();
-  ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
-  ASSERT_NO_THROW(task.Transcode());
-  task.CloseFiles();
+  const ConvertResult result = Convert(SamplePath(Sample::kTsPal), output, input, record);
+  ASSERT_TRUE(result.success) << result.error;
 
   const fixtures::SampleFacts& facts = Facts(Sample::kTsPal);
   const int64_t frame_us = 1000000 * facts.frame_rate_den / facts.frame_rate_num;
@@ -291,14 +285,11 @@ TEST_F(TranscoderSetupTest, BadEncoderNamesAreRefusedWithTheName) {
 // converts with the native AAC encoder.
 TEST_F(TranscoderSetupTest, LibfaacConvertsWithTheNativeAacEncoder) {
   const std::string output = Output("libfaac.mp4");
-  TTranscoder task;
   TOutputOptions record;
   record.VideoCodec = "mpeg4";
   record.AudioCodec = "libfaac";
-  ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAviMpeg4Mp3))) << task.ErrorText();
-  ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
-  ASSERT_NO_THROW(task.Transcode());
-  task.CloseFiles();
+  const ConvertResult result = Convert(SamplePath(Sample::kAviMpeg4Mp3), output, {}, record);
+  ASSERT_TRUE(result.success) << result.error;
 
   EXPECT_EQ(ReadSummary(output).audio_codec, "aac");
   const DecodeReport decoded = DecodeAll(output);
