@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "fixtures/sample_media.h"
@@ -341,6 +342,14 @@ const CatalogueRow kRows[] = {
      .audio_codec = "ac3"},
 };
 
+// Each source decoded once for all the rows that convert it.
+const DecodeReport& SourceDecoded(Sample sample) {
+  static std::map<Sample, DecodeReport> decoded;
+  auto found = decoded.find(sample);
+  if (found == decoded.end()) found = decoded.emplace(sample, DecodeAll(SamplePath(sample))).first;
+  return found->second;
+}
+
 class CatalogueConversionTest : public korvex::testing::TempEnvironment,
                                 public ::testing::WithParamInterface<CatalogueRow> {};
 
@@ -378,7 +387,7 @@ TEST_P(CatalogueConversionTest, WritesWhatWasAskedForAndDecodesBackWhole) {
   // and two blocks of the output's coder (its priming, and the last block padded with silence).
   const DecodeReport decoded = DecodeAll(output);
   EXPECT_EQ(decoded.error, "");
-  const DecodeReport original = DecodeAll(SamplePath(row.source));
+  const DecodeReport& original = SourceDecoded(row.source);
   const int64_t converted_us = row.duration_us > 0 ? row.duration_us : source.duration_us;
   double audio_us = original.audio_samples * 1e6 / source.sample_rate;
   if (row.duration_us > 0) audio_us = std::min(audio_us, static_cast<double>(row.duration_us));
