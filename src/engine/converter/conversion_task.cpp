@@ -1,0 +1,197 @@
+#include "engine/converter/conversion_task.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "engine/engine_logger.h"
+#include "engine/frame_hooks/frame_hook_modules.h"
+
+namespace korvex::engine {
+
+namespace {
+
+void JoinUnlessSelf(std::thread& thread) {
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id())
+    thread.detach();  // a task freed from its own thread: nothing of it runs after this
+  else
+    thread.join();
+}
+
+}  // namespace
+
+template <typename Step>
+void ConversionTask::Guarded(Step step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    Fail(error.what());
+  }
+}
+
+ConversionTask::ConversionTask(TaskOwner& owner, const TEngineComponent* sender,
+                               uint8_t preview_flags)
+    : owner_(owner), sender_(sender), transcoder_(sender), hook_(sender), preview_(sender) {
+  preview_.SetFlags(preview_flags);
+  transcoder_.SetCallouts(this);
+}
+
+ConversionTask::~ConversionTask() {
+  RequestBreak();
+  std::thread worker;
+  std::thread termination;
+  {
+    std::lock_guard lock(thread_mutex_);
+    worker = std::move(worker_);
+    termination = std::move(termination_thread_);
+  }
+  JoinUnlessSelf(worker);
+  JoinUnlessSelf(termination);
+}
+
+void ConversionTask::SetProgressInterval(int64_t microseconds) {
+  progress_interval_us_ = microseconds;
+  transcoder_.SetProgressInterval(microseconds);
+}
+
+std::string ConversionTask::ErrorMessage() const {
+  std::lock_guard lock(error_mutex_);
+  return error_message_;
+}
+
+void ConversionTask::Fail(const std::string& message) {
+  TEngineLogger::Instance().Log(sender_, llQuiet, message);
+  std::lock_guard lock(error_mutex_);
+  has_error_ = true;
+  error_message_ = message;
+}
+
+void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
+  // Reset before the task counts as running, so that a Stop which sees it running waits
+  // for its worker.
+  if (threaded) worker_done_.Reset();
+  State expected = State::kCreated;
+  if (!state_.compare_exchange_strong(expected, State::kRunning)) {
+    if (threaded) worker_done_.Set();
+    return;
+  }
+  threaded_ = threaded;
+  const char* missing = nullptr;
+  if (transcoder_.OutputCount() == 0)
+    missing = "At least one output file must be specified";
+  else if (transcoder_.InputCount() == 0)
+    missing = "At least one input file must be specified";
+  if (missing) {
+    Fail(missing);
+    Guarded([this] { transcoder_.CloseFiles(); });
+    Terminate();
+    worker_done_.Set();
+    return;
+  }
+  finished_ = false;
+  if (!threaded) {
+    Run();
+    return;
+  }
+  try {
+    std::lock_guard lock(thread_mutex_);
+    worker_ = std::thread([this, priority] {
+      platform::SetCurrentThreadPriority(priority);
+      Run();
+      worker_done_.Set();
+    });
+  } catch (const std::system_error& error) {
+    Fail(error.what());  // no thread could be made: the task ends unrun
+    Terminate();
+    worker_done_.Set();
+  }
+}
+
+void ConversionTask::Run() {
+  try {
+    transcoder_.Transcode();
+  } catch (const std::exception& error) {
+    Fail(error.what());
+  }
+  finished_ = transcoder_.Finished();
+  Guarded([this] { transcoder_.CloseCodecs(); });
+  Guarded([this] { transcoder_.CloseFiles(); });
+  Guarded([this] {
+    hook_.Reset();
+    preview_.Reset();
+  });
+  Terminate();
+}
+
+void ConversionTask::Terminate() {
+  state_ = State::kTerminated;
+  try {
+    owner_.DispatchTerminate(*this);
+  } catch (const std::exception& error) {
+    TEngineLogger::Instance().Log(sender_, llQuiet, error.what());
+  }
+}
+
+void ConversionTask::RequestBreak() {
+  transcoder_.RequestStop();
+  gate_.Open();
+}
+
+void ConversionTask::WaitForWorker() const {
+  worker_done_.WaitPumping(std::chrono::milliseconds(20));
+}
+
+bool ConversionTask::TerminateUnstarted() {
+  State expected = State::kCreated;
+  if (!state_.compare_exchange_strong(expected, State::kRunning)) return false;
+  std::lock_guard lock(thread_mutex_);
+  termination_done_.Reset();
+  termination_thread_ = std::thread([this] {
+    // A task that never ran leaves no empty output file behind.
+    Guarded([this] { transcoder_.CloseFiles(); });
+    Terminate();
+    termination_done_.Set();
+  });
+  return true;
+}
+
+void ConversionTask::WaitForTermination() const { termination_done_.Wait(); }
+
+void ConversionTask::Pause() {
+  if (Running() && threaded_) gate_.Close();
+}
+
+void ConversionTask::Resume() { gate_.Open(); }
+
+bool ConversionTask::HookPresent() const { return transcoder_.CustomHookAsked() && hook_.Active(); }
+
+bool ConversionTask::PreviewOn() const { return preview_.Flags() != 0; }
+
+bool ConversionTask::PreprocessVideoFrame(AVFrame& frame, int frame_number, int64_t pts_us) {
+  if (!HookPresent()) return false;
+  // Without a handler the frame keeps its picture: a colour round trip for nothing would
+  // only cost time and precision.
+  if (owner_.HasHookHandler())
+    hook_.Run(
+        frame, frame_number, pts_us, [this](THookInfo& info) { owner_.DispatchHook(*this, info); },
+        transcoder_.HookModules());
+  return true;
+}
+
+void ConversionTask::PreviewFrame(const AVFrame& picture, int frame_number, int64_t pts_us) {
+  preview_.Run(
+      picture, frame_number, pts_us, [this] { return owner_.HasPreviewHandler(); },
+      [this](TPreviewInfo& info) { owner_.DispatchPreview(*this, info); });
+}
+
+bool ConversionTask::HasProgressHandler() const { return owner_.HasProgressHandler(); }
+
+void ConversionTask::Progress(const TranscodeProgress& progress) {
+  owner_.DispatchProgress(*this, progress);
+}
+
+void ConversionTask::BeforePacket() { gate_.Pass(); }
+
+}  // namespace korvex::engine

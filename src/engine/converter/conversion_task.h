@@ -1,0 +1,131 @@
+// One task of the converter: its transcoder with the records and probes of its files, the
+// hook and preview steps, and the run of the task on a worker thread or on the caller's.
+// The task reaches its converter through TaskOwner: the event dispatchers and the notice of
+// its end.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/converter/converter_events.h"
+#include "engine/converter/hook_step.h"
+#include "engine/converter/preview_step.h"
+#include "engine/converter/task_signals.h"
+#include "engine/transcoder/transcoder.h"
+#include "engine/transcoder/transcoder_callouts.h"
+#include "platform/thread_priority.h"
+
+namespace korvex::engine {
+
+class ConversionTask;
+
+class TaskOwner {
+ public:
+  virtual bool HasHookHandler() const = 0;
+  virtual void DispatchHook(const ConversionTask& task, THookInfo& info) = 0;
+  virtual bool HasPreviewHandler() const = 0;
+  virtual void DispatchPreview(const ConversionTask& task, TPreviewInfo& info) = 0;
+  virtual bool HasProgressHandler() const = 0;
+  virtual void DispatchProgress(const ConversionTask& task, const TranscodeProgress& progress) = 0;
+  // Called once when the task has ended (or was ended before it ever ran).
+  virtual void DispatchTerminate(ConversionTask& task) = 0;
+
+ protected:
+  ~TaskOwner() = default;
+};
+
+class ConversionTask final : public TranscoderCallouts {
+ public:
+  // `sender` is the converter, named in log lines.
+  ConversionTask(TaskOwner& owner, const TEngineComponent* sender, uint8_t preview_flags);
+  // A running task is stopped first. Returns only after the task's worker and its termination
+  // thread have exited, so nothing of the task is used after it is gone.
+  ~ConversionTask() override;
+  ConversionTask(const ConversionTask&) = delete;
+  ConversionTask& operator=(const ConversionTask&) = delete;
+
+  TTranscoder& Transcoder() { return transcoder_; }
+
+  void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
+  uint8_t PreviewFlags() const { return preview_.Flags(); }
+  // Least time between two progress reports; 500,000 µs until set.
+  void SetProgressInterval(int64_t microseconds);
+  int64_t ProgressInterval() const { return progress_interval_us_; }
+
+  // Runs the task, on a new worker thread at `priority` or here to its end. A task that has
+  // already been started, or ended without running, is not started again. A task without an
+  // output or input file ends at once with that failure.
+  void Start(bool threaded, platform::TThreadPriority priority);
+
+  bool Running() const { return state_ == State::kRunning; }
+  bool Terminated() const { return state_ == State::kTerminated; }
+
+  // Asks a running task to end after its current packet, and lets a paused one go on.
+  void RequestBreak();
+  // Waits until the worker has finished; on the main thread in 20 ms slices that run the
+  // main thread's hand-offs, so a worker waiting for an event there is released.
+  void WaitForWorker() const;
+  // Ends a task that never ran, on a short-lived thread of its own that delivers its notice.
+  // False when the task has already been started or has ended.
+  bool TerminateUnstarted();
+  // Waits, without pumping, until the notice of TerminateUnstarted has been delivered.
+  void WaitForTermination() const;
+
+  // Holds the worker at its next packet until Resume; only a task with a worker is paused.
+  void Pause();
+  void Resume();
+  bool Paused() const { return gate_.Closed(); }
+
+  // The outcome, read once the task has terminated.
+  bool Finished() const { return finished_; }
+  bool HasError() const { return has_error_; }
+  std::string ErrorMessage() const;
+
+  // TranscoderCallouts
+  bool HookPresent() const override;
+  bool PreviewOn() const override;
+  bool PreprocessVideoFrame(AVFrame& frame, int frame_number, int64_t pts_us) override;
+  void PreviewFrame(const AVFrame& picture, int frame_number, int64_t pts_us) override;
+  bool HasProgressHandler() const override;
+  void Progress(const TranscodeProgress& progress) override;
+  void BeforePacket() override;
+
+ private:
+  enum class State { kCreated, kRunning, kTerminated };
+
+  void Run();
+  void Fail(const std::string& message);
+  // Runs one closing step; its failure is recorded like a failure of the task.
+  template <typename Step>
+  void Guarded(Step step);
+  void Terminate();
+
+  TaskOwner& owner_;
+  const TEngineComponent* sender_;
+  TTranscoder transcoder_;
+  HookStep hook_;        // used by the running thread only
+  PreviewStep preview_;  // its flags may change from any thread
+  int64_t progress_interval_us_ = 500'000;
+
+  std::atomic<State> state_{State::kCreated};
+  std::atomic<bool> threaded_{false};
+  // Written by the running thread before the task's end is dispatched.
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> has_error_{false};
+  mutable std::mutex error_mutex_;
+  std::string error_message_;  // guarded by error_mutex_
+
+  PauseGate gate_;
+  ManualResetSignal worker_done_{true};
+  ManualResetSignal termination_done_{true};
+  // Both threads are assigned and joined under thread_mutex_, so a task that ends before its
+  // starter has stored the thread is still joined.
+  std::mutex thread_mutex_;
+  std::thread worker_;
+  std::thread termination_thread_;
+};
+
+}  // namespace korvex::engine

@@ -1,0 +1,70 @@
+#include "engine/converter/rgb_converter.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace korvex::engine {
+
+namespace {
+
+// The bicubic filter, as the hook has always converted with; at equal sizes it only shapes
+// the chroma planes.
+constexpr int kScalerFlags = SWS_BICUBIC;
+
+// Makes `context` fit the conversion, reusing it when the parameters are unchanged.
+bool FitContext(ScalerContextPtr& context, int width, int height, AVPixelFormat from,
+                AVPixelFormat to) {
+  SwsContext* fitted = sws_getCachedContext(context.release(), width, height, from, width, height,
+                                            to, kScalerFlags, nullptr, nullptr, nullptr);
+  context.reset(fitted);
+  return fitted != nullptr;
+}
+
+}  // namespace
+
+bool RgbConverter::ToRgb(const AVFrame& picture) {
+  const auto format = static_cast<AVPixelFormat>(picture.format);
+  if (picture.width <= 0 || picture.height <= 0) return false;
+  bitmap_.SetSize(picture.width, picture.height);
+  const int stride = bitmap_.Stride();
+  if (format == AV_PIX_FMT_BGR24 && picture.width % 2 == 0 && picture.height % 2 == 0 &&
+      picture.linesize[0] == stride) {
+    std::memcpy(bitmap_.Data(), picture.data[0], bitmap_.SizeBytes());
+    return true;
+  }
+  if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24)) return false;
+  uint8_t* const rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  sws_scale(to_rgb_.get(), picture.data, picture.linesize, 0, picture.height, rows, strides);
+  return true;
+}
+
+bool RgbConverter::FromRgb(AVFrame& picture) {
+  const auto format = static_cast<AVPixelFormat>(picture.format);
+  const int width = bitmap_.Width();
+  const int height = bitmap_.Height();
+  if (bitmap_.Empty() || picture.width != width || picture.height != height) return false;
+  const int stride = bitmap_.Stride();
+  if (format == AV_PIX_FMT_BGR24) {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(picture.data[0] + static_cast<ptrdiff_t>(y) * picture.linesize[0], bitmap_.Row(y),
+                  static_cast<size_t>(width) * 3);
+    return true;
+  }
+  if (!FitContext(from_rgb_, width, height, AV_PIX_FMT_BGR24, format)) return false;
+  const uint8_t* const rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  sws_scale(from_rgb_.get(), rows, strides, 0, height, picture.data, picture.linesize);
+  return true;
+}
+
+void RgbConverter::Reset() {
+  bitmap_ = Bitmap24();
+  to_rgb_.reset();
+  from_rgb_.reset();
+}
+
+}  // namespace korvex::engine

@@ -1,0 +1,40 @@
+// The conversion between a library picture of any pixel format and a 24-bit BGR bitmap, in
+// both directions, for the per-frame hook and the preview. The bitmap and the scaler contexts
+// live as long as the converter and are reused frame after frame while the picture's format
+// and size stay the same.
+#pragma once
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "engine/bitmap/bitmap24.h"
+#include "engine/library_objects.h"
+
+namespace korvex::engine {
+
+class RgbConverter {
+ public:
+  // Sets the bitmap to the picture's size and fills it with the picture. A 24-bit BGR picture
+  // of even width and height whose rows are as long as the bitmap's is copied as it stands;
+  // anything else goes through the to-RGB scaler context straight into the bitmap's rows.
+  // False when no scaler context can be made for the picture's format.
+  bool ToRgb(const AVFrame& picture);
+
+  // Writes the bitmap into `picture`, a writable picture of the bitmap's size in any format.
+  // False when no scaler context can be made for that format.
+  bool FromRgb(AVFrame& picture);
+
+  Bitmap24& Bitmap() { return bitmap_; }
+
+  // Frees the bitmap's pixels and both scaler contexts.
+  void Reset();
+
+ private:
+  Bitmap24 bitmap_;
+  ScalerContextPtr to_rgb_;
+  ScalerContextPtr from_rgb_;
+};
+
+}  // namespace korvex::engine

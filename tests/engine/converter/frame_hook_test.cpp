@@ -1,0 +1,177 @@
+// The per-frame hook: what the handler sees, what reaches the encoded file, and how a handler
+// stops the hook, declines a frame or fails; and the picture conversions underneath.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "converter_fixture.h"
+#include "engine/converter/hook_step.h"
+#include "engine/converter/rgb_converter.h"
+#include "engine/frame_hooks/frame_hook_modules.h"
+#include "engine/library_objects.h"
+#include "fixtures/decoded_media.h"
+
+namespace korvex::engine::testing {
+namespace {
+
+using fixtures::Sample;
+
+struct Box {
+  int left, top, side;
+};
+
+void PaintRed(Bitmap24& bitmap, const Box& box) {
+  for (int y = box.top; y < box.top + box.side; ++y)
+    for (int x = box.left; x < box.left + box.side; ++x) bitmap.SetPixel(x, y, 255, 0, 0);
+}
+
+bool IsRed(fixtures::Rgb pixel) { return pixel.r > 180 && pixel.g < 80 && pixel.b < 80; }
+
+bool RedBoxIn(const std::string& path, int frame_index, const Box& box) {
+  const fixtures::RgbPicture picture = fixtures::DecodePicture(path, frame_index);
+  return IsRed(picture.At(box.left + box.side / 2, box.top + box.side / 2));
+}
+
+class FrameHookTest : public ConverterTest {};
+
+// Frame numbers count from 1. Frame 5 is painted but declined (Update False), frame 8's
+// handler fails after painting, frame 10 asks to stop: the hook is never called again and
+// frames 11 on are encoded as decoded.
+TEST_F(FrameHookTest, HandlerDeclinesFailsAndStops) {
+  const Box box{16, 200, 32};  // black in every frame of the sample
+  std::vector<int32_t> numbers;
+  std::vector<int64_t> times;
+  converter.SetOnCustomHook([&](TCustomMediaConverter*, THookInfo* info) {
+    numbers.push_back(info->FrameNumber);
+    times.push_back(info->PTS);
+    EXPECT_EQ(info->Bitmap->Width(), 320);
+    EXPECT_EQ(info->Bitmap->Height(), 240);
+    EXPECT_TRUE(info->Update);
+    EXPECT_FALSE(info->StopHook);
+    PaintRed(*info->Bitmap, box);
+    if (info->FrameNumber == 5) info->Update = false;
+    if (info->FrameNumber == 8) throw std::runtime_error("paint failed");
+    if (info->FrameNumber == 10) info->StopHook = true;
+  });
+  RecordNotices();
+  AddJob(Sample::kAviMpeg4Mp3, "hooked.avi", kAviJob, "", true);
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForRunEnd());
+  ASSERT_TRUE(notices.All().front().info.Finished);
+
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_EQ(times[1] - times[0], 40'000);
+  const std::set<int> unpainted = {4, 7};  // frames 5 and 8
+  const std::string output = Output("hooked.avi");
+  for (int index : {0, 3, 4, 5, 7, 8, 9, 10, 11, 30, 49})
+    EXPECT_EQ(RedBoxIn(output, index, box), index <= 9 && !unpainted.count(index))
+        << "frame index " << index;
+  const std::vector<std::string> lines = LoggedLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error occurs OnCustomHook: paint failed"), 1);
+}
+
+// A 720x576 4:2:0 source: the handler gets the whole picture, and its square comes back
+// into the frame's own format, where the encoded file still shows it.
+TEST_F(FrameHookTest, PaintedSquareReachesTheEncodedPicture) {
+  const Box box{400, 100, 64};  // on the blue bar
+  int hooked = 0;
+  converter.SetOnCustomHook([&](TCustomMediaConverter*, THookInfo* info) {
+    ASSERT_EQ(info->Bitmap->Width(), 720);
+    ASSERT_EQ(info->Bitmap->Height(), 576);
+    ASSERT_EQ(info->Bitmap->Stride(), 2160);
+    PaintRed(*info->Bitmap, box);
+    ++hooked;
+  });
+  AddJob(Sample::kTsPal, "square.avi", "f=avi<CRLF>vcodec=mpeg4<CRLF>qscale=2", "", true);
+  converter.StartTask(0);
+  EXPECT_EQ(hooked, 25);
+
+  const std::string output = Output("square.avi");
+  const fixtures::RgbPicture picture = fixtures::DecodePicture(output, 12);
+  ASSERT_EQ(picture.width, 720);
+  EXPECT_TRUE(IsRed(picture.At(432, 132)));
+  EXPECT_TRUE(IsRed(picture.At(box.left + 2, box.top + 2)));
+  // Around the square the picture is the source's: the blue bar, and the green bar beside it.
+  const fixtures::Rgb beside = picture.At(box.left + box.side + 8, 132);
+  EXPECT_GT(beside.b, 180);
+  EXPECT_LT(beside.r, 80);
+  EXPECT_GT(picture.At(300, 132).g, 180);
+}
+
+// Without a handler assigned, a task that asked for the hook encodes its frames untouched.
+TEST_F(FrameHookTest, NoHandlerNoChange) {
+  AddJob(Sample::kMkvVideoOnly, "plain.avi", kAviJob, "", true);
+  converter.StartTask(0);
+  const fixtures::RgbPicture picture = fixtures::DecodePicture(Output("plain.avi"), 3);
+  EXPECT_GT(picture.At(10, 10).r, 180);  // the red bar
+}
+
+FramePtr Picture(AVPixelFormat format, int width, int height) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+  return frame;
+}
+
+// 24-bit BGR pictures, with rows as long as the bitmap's or not (odd sizes), and 4:2:0
+// pictures all come back as painted.
+TEST(RgbConverter, RoundTripsKeepThePaint) {
+  struct Case {
+    AVPixelFormat format;
+    int width, height;
+  };
+  for (const Case& c : {Case{AV_PIX_FMT_BGR24, 64, 32}, Case{AV_PIX_FMT_BGR24, 33, 17},
+                        Case{AV_PIX_FMT_YUV420P, 64, 48}, Case{AV_PIX_FMT_RGB24, 30, 20}}) {
+    SCOPED_TRACE(av_get_pix_fmt_name(c.format) + std::string(" ") + std::to_string(c.width));
+    FramePtr frame = Picture(c.format, c.width, c.height);
+    RgbConverter converter;
+    ASSERT_TRUE(converter.ToRgb(*frame));
+    Bitmap24& bitmap = converter.Bitmap();
+    ASSERT_EQ(bitmap.Width(), c.width);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) bitmap.SetPixel(x, y, 0, 0, 255);
+    bitmap.SetPixel(0, 0, 255, 255, 255);
+    FramePtr back = Picture(c.format, c.width, c.height);
+    ASSERT_TRUE(converter.FromRgb(*back));
+    RgbConverter reader;
+    ASSERT_TRUE(reader.ToRgb(*back));
+    const Rgb corner = reader.Bitmap().Pixel(0, 0);
+    const Rgb inside = reader.Bitmap().Pixel(c.width - 2, c.height - 2);
+    EXPECT_GT(inside.b, 200);
+    EXPECT_LT(inside.r, 60);
+    if (c.format != AV_PIX_FMT_YUV420P) {
+      EXPECT_EQ(corner, (Rgb{255, 255, 255}));
+    }
+  }
+}
+
+// A picture the scaler cannot take stops the hook for the task, with the logged reason.
+TEST_F(FrameHookTest, UnconvertiblePictureStopsTheHook) {
+  HookStep hook(&converter);
+  FrameHookModules modules;
+  FramePtr frame(av_frame_alloc());
+  frame->format = AV_PIX_FMT_VAAPI;
+  frame->width = 64;
+  frame->height = 64;
+  int calls = 0;
+  hook.Run(
+      *frame, 1, 0, [&](THookInfo&) { ++calls; }, modules);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(hook.Active());
+  const std::vector<std::string> lines = LoggedLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Cannot initialize the toRGB conversion context");
+}
+
+}  // namespace
+}  // namespace korvex::engine::testing
