@@ -79,9 +79,26 @@ bool AfterStart(const TranscoderState& s, const InputStream& ist) {
   return s.settings.start_time == 0 || ist.pts >= s.settings.start_time;
 }
 
-// Hands the decoded picture to the hook or the frame-hook modules before it is filtered.
+// The "deinterlace" setting: the picture is deinterlaced in place. A failure leaves it as it
+// was, and the task goes on.
+void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
+  switch (ist.deinterlacer.Deinterlace(frame)) {
+    case FrameDeinterlacer::Outcome::kDeinterlaced:
+      break;
+    case FrameDeinterlacer::Outcome::kNoWritableBuffer:
+      s.Log(llError, "hook buf malloc error.");
+      break;
+    case FrameDeinterlacer::Outcome::kFailed:
+      s.Log(llError, "Deinterlacing failed.");
+      break;
+  }
+}
+
+// Deinterlaces the decoded picture when asked, then hands it to the hook or the frame-hook
+// modules, before it is filtered.
 void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
   ++s.hooked_frames;
+  if (s.settings.deinterlace) DeinterlacePicture(s, ist, frame);
   if (s.callouts->PreprocessVideoFrame(frame, s.hooked_frames, ist.pts)) return;
   if (!s.hook_modules.Active()) return;
   if (av_frame_make_writable(&frame) < 0) {

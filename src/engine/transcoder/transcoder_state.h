@@ -29,6 +29,8 @@ extern "C" {
 #include "engine/options/option_dispatcher.h"
 #include "engine/options/transcoder_settings.h"
 #include "engine/options/user_options.h"
+#include "engine/transcoder/filter_graph_ptr.h"
+#include "engine/transcoder/frame_deinterlacer.h"
 #include "engine/transcoder/transcoder_callouts.h"
 
 namespace korvex::engine {
@@ -47,11 +49,6 @@ struct BitstreamFilterDeleter {
   void operator()(AVBSFContext* context) const { av_bsf_free(&context); }
 };
 using BitstreamFilterPtr = std::unique_ptr<AVBSFContext, BitstreamFilterDeleter>;
-
-struct FilterGraphDeleter {
-  void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
-};
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -90,6 +87,7 @@ struct InputStream {
   bool multiple_frames_logged = false;
   int64_t rate_emulation_start = 0;
   VideoFilterGraph filters;
+  FrameDeinterlacer deinterlacer;  // for the "deinterlace" setting; built on the first picture
 };
 
 // What creating an output stream decided, kept with the file until the setup makes the output
