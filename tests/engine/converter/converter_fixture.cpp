@@ -75,8 +75,8 @@ int ConverterTest::AddJob(fixtures::Sample sample, const std::string& name,
 void ConverterTest::RecordNotices(std::function<void(const TTerminateInfo&)> also) {
   recording_ = true;
   converter.SetOnTerminate([this, also](TCustomMediaConverter*, const TTerminateInfo& info) {
-    notices.Add(info);
     if (also) also(info);
+    notices.Add(info);  // last, so a recorded notice has had all its effects
   });
 }
 

@@ -51,7 +51,7 @@ class ConverterTest : public korvex::testing::TempEnvironment {
   int AddJob(fixtures::Sample sample, const std::string& name, const std::string& output_text,
              const std::string& input_text = "", bool hook = false);
 
-  // Records every notice into `notices`; `also` runs after recording, on the notice's thread.
+  // Records every notice into `notices`; `also` runs first, on the notice's thread.
   void RecordNotices(std::function<void(const TTerminateInfo&)> also = nullptr);
   // Waits (pumping the main thread's hand-offs) until the run has ended and, when notices
   // are recorded, its final notice has been recorded; false after
