@@ -45,7 +45,7 @@ class HookStep {
   bool WriteBack(AVFrame& frame);
 
   const TEngineComponent* sender_;
-  RgbConverter rgb_;
+  RgbConverter rgb_{true};
   bool active_ = true;
 };
 

@@ -9,13 +9,20 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <memory>
+
 #include "engine/bitmap/bitmap24.h"
+#include "engine/converter/row_splitter.h"
 #include "engine/library_objects.h"
 
 namespace korvex::engine {
 
 class RgbConverter {
  public:
+  // `split` shares the work of large 4:2:0 pictures with a helper thread: the top half on the
+  // helper, the bottom half on the caller.
+  explicit RgbConverter(bool split = false) : split_(split) {}
+
   // Sets the bitmap to the picture's size and fills it with the picture. A 24-bit BGR picture
   // of even width and height whose rows are as long as the bitmap's is copied as it stands;
   // anything else goes through the to-RGB scaler context straight into the bitmap's rows.
@@ -23,7 +30,9 @@ class RgbConverter {
   bool ToRgb(const AVFrame& picture);
 
   // Writes the bitmap into `picture`, a writable picture of the bitmap's size in any format.
-  // False when no scaler context can be made for that format.
+  // 4:2:0 pictures of even size go through our own converter (bgr_to_yuv420.h), about five
+  // times as fast as the scaler's; other formats through the from-RGB scaler context. False
+  // when no scaler context can be made for the format.
   bool FromRgb(AVFrame& picture);
 
   Bitmap24& Bitmap() { return bitmap_; }
@@ -32,9 +41,17 @@ class RgbConverter {
   void Reset();
 
  private:
+  // Converts a 4:2:0 picture whose height is a multiple of 4 in two halves at once, each with
+  // its own scaler context: the scaler converts 4:2:0 to BGR row pair by row pair, so the
+  // halves join without a seam.
+  bool SplitToRgb(const AVFrame& picture);
+
+  bool split_;
   Bitmap24 bitmap_;
   ScalerContextPtr to_rgb_;
+  ScalerContextPtr to_rgb_lower_;  // the bottom half, when split
   ScalerContextPtr from_rgb_;
+  std::unique_ptr<RowSplitter> splitter_;  // made on first split
 };
 
 }  // namespace korvex::engine

@@ -1,0 +1,147 @@
+// bench_hook: what the per-frame hook costs. Each job of the conversion benchmark converts the
+// 720p ten-second sample through the converter component twice: once plainly, once with a
+// hook handler that reads and writes every byte of every picture (it inverts the picture), so
+// that every frame makes the whole trip to the bitmap and back. Seven runs of each in turn,
+// each a child process of its own; the table shows the best times and their ratio. Then the
+// hook's own work on one picture of the sample's size, which no conversion can avoid: three
+// passes over the 2.7 MB bitmap.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "child_run.h"
+#include "conversion_job.h"
+#include "engine/converter/media_converter.h"
+#include "engine/converter/rgb_converter.h"
+#include "engine/engine_logger.h"
+#include "engine/library_objects.h"
+#include "fixtures/sample_media.h"
+
+namespace {
+
+using namespace korvex;
+using namespace korvex::bench;
+
+constexpr int kRuns = 7;
+constexpr double kTimeTarget = 1.15;
+
+// Inverts every byte of the picture (the row padding too), eight at a time, as a handler
+// that touches every pixel would at best.
+void InvertPicture(engine::Bitmap24& bitmap) {
+  uint8_t* bytes = bitmap.Data();
+  const size_t size = bitmap.SizeBytes();
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    word = ~word;
+    std::memcpy(bytes + i, &word, 8);
+  }
+  for (; i < size; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+// One synchronous run of the converter with one task.
+void Convert(const std::string& input, const std::string& output, const std::string& options,
+             bool hook) {
+  engine::TMediaConverter converter;
+  if (!converter.LoadAVLib("")) throw std::runtime_error(converter.LastErrMsg());
+  int hooked = 0;
+  if (hook)
+    converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
+      InvertPicture(*info->Bitmap);
+      ++hooked;
+    });
+  std::string error;
+  converter.SetOnTerminate([&](engine::TCustomMediaConverter*, const engine::TTerminateInfo& info) {
+    if (info.HasError) error = info.ErrorMessage;
+  });
+  const int task = converter.AddTask(input);
+  if (task < 0) throw std::runtime_error(converter.LastErrMsg());
+  engine::TOutputOptions record;
+  record.ExtOptions = options;
+  record.CustomHook = hook;
+  if (!converter.SetOutputFile(task, output, &record))
+    throw std::runtime_error(converter.LastErrMsg());
+  converter.StartTask(0);
+  if (!error.empty()) throw std::runtime_error(error);
+  if (hook && hooked != 250) throw std::runtime_error(std::to_string(hooked) + " frames hooked");
+}
+
+// The hook's own work on one 1280x720 4:2:0 picture, in milliseconds: the picture into the
+// bitmap, the handler above, and the bitmap back into a new picture; each the best of 50.
+struct FrameCosts {
+  double to_bitmap = 0, handler = 0, back = 0;
+};
+
+FrameCosts MeasureFrameCosts() {
+  using Clock = std::chrono::steady_clock;
+  engine::FramePtr picture(av_frame_alloc());
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = 1280;
+  picture->height = 720;
+  if (av_frame_get_buffer(picture.get(), 0) < 0) throw std::runtime_error("no picture buffer");
+  for (int plane = 0; plane < 3; ++plane)
+    std::memset(picture->data[plane], 90 + 40 * plane,
+                static_cast<size_t>(picture->linesize[plane]) * (plane ? 360 : 720));
+  engine::RgbConverter converter(true);
+  FrameCosts best{1e9, 1e9, 1e9};
+  const auto time = [](const auto& step) {
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  for (int i = 0; i < 50; ++i) {
+    best.to_bitmap = std::min(best.to_bitmap, time([&] { converter.ToRgb(*picture); }));
+    best.handler = std::min(best.handler, time([&] { InvertPicture(converter.Bitmap()); }));
+    best.back = std::min(best.back, time([&] { converter.FromRgb(*picture); }));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  engine::TEngineLogger::Instance().SetLogLevel(engine::llError);
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("korvex-bench-hook-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(folder);
+  const auto sample = fixtures::Sample::kAvi720p;
+  if (!RunInChild("sample", [sample] { fixtures::SamplePath(sample); }).succeeded) return 1;
+  const std::string input = fixtures::SamplePath(sample);
+
+  std::printf("Source: %s\nBest of %d runs. Target: time ratio <= %.2f.\n\n", input.c_str(), kRuns,
+              kTimeTarget);
+  std::printf("%-34s %10s %10s %7s\n", "job", "plain s", "hooked s", "ratio");
+  bool all_succeeded = true;
+  for (const ConversionJob& job : BenchmarkJobs()) {
+    const std::string output = folder + "/out" + job.file_suffix;
+    double plain = 0, hooked = 0;
+    bool succeeded = true;
+    for (int run = 0; run < kRuns; ++run) {
+      const RunFigures a = RunInChild(job.name + " (plain)",
+                                      [&] { Convert(input, output, job.output_options, false); });
+      const RunFigures b = RunInChild(job.name + " (hooked)",
+                                      [&] { Convert(input, output, job.output_options, true); });
+      succeeded = succeeded && a.succeeded && b.succeeded;
+      if (run == 0 || a.seconds < plain) plain = a.seconds;
+      if (run == 0 || b.seconds < hooked) hooked = b.seconds;
+    }
+    all_succeeded = all_succeeded && succeeded;
+    std::printf("%-34s %10.3f %10.3f %7.3f%s\n", job.name.c_str(), plain, hooked, hooked / plain,
+                succeeded ? "" : "  (a run failed)");
+  }
+  std::filesystem::remove_all(folder);
+  const FrameCosts costs = MeasureFrameCosts();
+  std::printf(
+      "\nThe hook's work on one 1280x720 picture: to the bitmap %.3f ms, the handler %.3f ms, "
+      "back %.3f ms;\n%.3f s for the 250 frames of the sample.\n",
+      costs.to_bitmap, costs.handler, costs.back,
+      250 * (costs.to_bitmap + costs.handler + costs.back) / 1000);
+  return all_succeeded ? 0 : 1;
+}

@@ -1,0 +1,124 @@
+// The picture conversions under the hook: our BGR to 4:2:0 converter against the scaler's, its
+// vector path against its pixel-by-pixel path, and the split conversion against the whole.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdlib>
+#include <random>
+
+#include "engine/converter/bgr_to_yuv420.h"
+#include "engine/converter/rgb_converter.h"
+#include "engine/library_objects.h"
+
+namespace korvex::engine {
+namespace {
+
+FramePtr Picture(AVPixelFormat format, int width, int height) {
+  FramePtr frame(av_frame_alloc());
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+  return frame;
+}
+
+Bitmap24 Noise(int width, int height, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bitmap24 bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) bitmap.Row(y)[x] = static_cast<uint8_t>(random());
+  return bitmap;
+}
+
+// A smooth picture: colour ramps, as camera pictures mostly are at the scale of 2 x 2 blocks.
+Bitmap24 Ramps(int width, int height) {
+  Bitmap24 bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      bitmap.SetPixel(x, y, static_cast<uint8_t>(x * 255 / width),
+                      static_cast<uint8_t>(y * 255 / height),
+                      static_cast<uint8_t>((x + y) * 255 / (width + height)));
+  return bitmap;
+}
+
+Yuv420Planes PlanesOf(AVFrame& frame) {
+  return {frame.data[0],     frame.linesize[0], frame.data[1],
+          frame.linesize[1], frame.data[2],     frame.linesize[2]};
+}
+
+int LargestDifference(const AVFrame& a, const AVFrame& b, int plane, int width, int height) {
+  int largest = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      largest = std::max(largest, std::abs(a.data[plane][y * a.linesize[plane] + x] -
+                                           b.data[plane][y * b.linesize[plane] + x]));
+  return largest;
+}
+
+// Widths that leave 0, 2 and 14 pixels after the 16-pixel steps; both ranges.
+TEST(BgrToYuv420, VectorPathGivesThePixelPathsBytes) {
+  for (int width : {64, 50, 30}) {
+    for (bool full_range : {false, true}) {
+      const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
+      FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
+      FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
+      BgrToYuv420(bitmap.Data(), bitmap.Stride(), width, 0, 24, PlanesOf(*vector), full_range);
+      BgrToYuv420Scalar(bitmap.Data(), bitmap.Stride(), width, 0, 24, PlanesOf(*scalar),
+                        full_range);
+      EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0) << width;
+      EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0) << width;
+      EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0) << width;
+    }
+  }
+}
+
+// The scaler's conversion of the same smooth picture, in both ranges, is within a step or two.
+TEST(BgrToYuv420, AgreesWithTheScaler) {
+  constexpr int kWidth = 96, kHeight = 64;
+  const Bitmap24 bitmap = Ramps(kWidth, kHeight);
+  for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
+    FramePtr ours = Picture(format, kWidth, kHeight);
+    BgrToYuv420(bitmap.Data(), bitmap.Stride(), kWidth, 0, kHeight, PlanesOf(*ours),
+                format == AV_PIX_FMT_YUVJ420P);
+    FramePtr theirs = Picture(format, kWidth, kHeight);
+    ScalerContextPtr scaler(sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight,
+                                           format, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(scaler);
+    const uint8_t* const rows[4] = {bitmap.Data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {bitmap.Stride(), 0, 0, 0};
+    sws_scale(scaler.get(), rows, strides, 0, kHeight, theirs->data, theirs->linesize);
+    EXPECT_LE(LargestDifference(*ours, *theirs, 0, kWidth, kHeight), 1) << format;
+    EXPECT_LE(LargestDifference(*ours, *theirs, 1, kWidth / 2, kHeight / 2), 2) << format;
+    EXPECT_LE(LargestDifference(*ours, *theirs, 2, kWidth / 2, kHeight / 2), 2) << format;
+  }
+}
+
+// Shared with a helper thread, the conversion to the bitmap gives the same bitmap, seam
+// included.
+TEST(RgbConverterSplit, HalvesJoinWithoutASeam) {
+  FramePtr frame = Picture(AV_PIX_FMT_YUV420P, 320, 244);
+  std::mt19937 random(7);
+  for (int plane = 0; plane < 3; ++plane)
+    for (int y = 0; y < (plane ? 122 : 244); ++y)
+      for (int x = 0; x < (plane ? 160 : 320); ++x)
+        frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>(random());
+  RgbConverter whole(false), split(true);
+  ASSERT_TRUE(whole.ToRgb(*frame));
+  ASSERT_TRUE(split.ToRgb(*frame));
+  EXPECT_TRUE(whole.Bitmap() == split.Bitmap());
+  FramePtr back_whole = Picture(AV_PIX_FMT_YUV420P, 320, 244);
+  FramePtr back_split = Picture(AV_PIX_FMT_YUV420P, 320, 244);
+  ASSERT_TRUE(whole.FromRgb(*back_whole));
+  ASSERT_TRUE(split.FromRgb(*back_split));
+  for (int plane = 0; plane < 3; ++plane)
+    EXPECT_EQ(
+        LargestDifference(*back_whole, *back_split, plane, plane ? 160 : 320, plane ? 122 : 244),
+        0);
+}
+
+}  // namespace
+}  // namespace korvex::engine
