@@ -2,7 +2,7 @@
 # both install the stack first (scripts/setup is quick when everything is present).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test unit fuzz-smoke asan tsan bench format clean
+.PHONY: setup build run test unit fuzz-smoke asan tsan tsan-converter bench format clean
 
 setup:
 	scripts/setup
@@ -35,6 +35,12 @@ tsan: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
+
+# The converter's tests alone under ThreadSanitizer: its worker, notice and helper threads.
+tsan-converter: setup
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target converter_tests
+	ctest --preset tsan -L converter
 
 bench: build
 	@for b in build/default/bin/bench_*; do echo "== $$b"; $$b; done
