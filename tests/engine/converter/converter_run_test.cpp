@@ -166,9 +166,13 @@ TEST_F(ConverterRunTest, TaskWithoutOutputFailsAlone) {
   EXPECT_TRUE(std::filesystem::exists(Output("c.avi")));
 }
 
-// Stop with waiting in the middle of the first task: it ends unfinished with a playable
-// file, each task that never ran gets its own notice, then the run's.
-TEST_F(ConverterRunTest, StopWithWaitingEndsEveryTask) {
+// Stop in the middle of the first task: it ends unfinished with a playable file, each task
+// that never ran gets its own notice, then the run's. Without waiting, the notices of the
+// tasks may come in any order, but the run's comes last.
+class StopTest : public ConverterRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopTest, EndsEveryTask) {
+  const bool wait_for_stop = GetParam();
   RecordNotices();
   std::atomic<bool> reported{false};
   converter.SetProgressInterval(100);
@@ -177,21 +181,48 @@ TEST_F(ConverterRunTest, StopWithWaitingEndsEveryTask) {
     AddJob(Sample::kAviMpeg4Mp3, name, kAviJob, "re=1");  // two seconds each
   converter.StartTask(1);
   ASSERT_TRUE(MainThread::WaitPumping([&] { return reported.load(); }, std::chrono::seconds(30)));
-  converter.Stop(true);
+  converter.Stop(wait_for_stop);
   ASSERT_TRUE(WaitForRunEnd());
 
-  const std::vector<Notice> all = notices.All();
-  ASSERT_EQ(NoticeOrder(), (std::vector<int>{0, 1, 2, -1}));
-  for (int task = 0; task < 3; ++task) {
-    EXPECT_FALSE(all[task].info.Finished) << task;
-    EXPECT_FALSE(all[task].info.HasError) << all[task].info.ErrorMessage;
+  std::vector<int> order = NoticeOrder();
+  ASSERT_EQ(order.size(), 4u);
+  EXPECT_EQ(order.back(), -1);
+  if (wait_for_stop) {
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, -1}));
   }
-  EXPECT_TRUE(all[3].info.Finished);
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2}));
+  for (const Notice& notice : notices.All()) {
+    EXPECT_EQ(notice.info.Finished, notice.info.TaskIndex == -1) << notice.info.TaskIndex;
+    EXPECT_FALSE(notice.info.HasError) << notice.info.ErrorMessage;
+  }
   const checks::DecodeReport decoded = checks::DecodeAll(Output("a.avi"));
   EXPECT_EQ(decoded.error, "");
   EXPECT_GT(decoded.video_frames, 0);
   EXPECT_LT(decoded.video_frames, 50);
+  // The tasks that never ran leave no empty file behind.
   EXPECT_FALSE(std::filesystem::exists(Output("b.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitingOrNot, StopTest, ::testing::Bool());
+
+// A failing notice handler stops nothing: the run's own notice still comes, in either mode.
+TEST_F(ConverterRunTest, FailingNoticeHandlerLeavesTheRunWhole) {
+  for (int threads : {0, 1}) {
+    SCOPED_TRACE(threads);
+    NoticeLog log;
+    converter.SetOnTerminate([&](TCustomMediaConverter*, const TTerminateInfo& info) {
+      log.Add(info);
+      throw std::runtime_error("notice refused");
+    });
+    AddJob(Sample::kMkvVideoOnly, "a.avi", kAviJob);
+    AddJob(Sample::kMkvVideoOnly, "b.avi", kAviJob);
+    converter.StartTask(threads);
+    ASSERT_TRUE(MainThread::WaitPumping([&] { return log.RunEnded(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(log.Count(), 3);
+    EXPECT_TRUE(converter.AllDone());
+    converter.ClearTasks();
+  }
 }
 
 // The final notice of a threaded run may clear the tasks; in a synchronous run the final

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "converter_fixture.h"
+#include "engine/library_loader.h"
 #include "engine/options/transcoder_settings.h"
 #include "platform/main_thread.h"
 
@@ -31,6 +32,18 @@ TEST(ConverterProperties, DefaultsAndTheProgressIntervalFloor) {
 }
 
 class ConverterTasksTest : public ConverterTest {};
+
+TEST_F(ConverterTasksTest, LibrariesThatCannotBeBoundAreReported) {
+  TLibraryLoader& loader = TLibraryLoader::Instance();
+  loader.ResetForTesting();
+  loader.RequireSymbolForTesting(lsSwScale, "sws_missing", SymbolKind::kFunction);
+  EXPECT_FALSE(converter.LoadAVLib(Root()));
+  EXPECT_EQ(converter.LastErrMsg().rfind("Load function sws_missing@libswscale.so.6 error: ", 0),
+            0u)
+      << converter.LastErrMsg();
+  loader.ResetForTesting();
+  EXPECT_TRUE(converter.LoadAVLib(Root())) << converter.LastErrMsg();
+}
 
 TEST_F(ConverterTasksTest, MissingFileLeavesTheListAsItWas) {
   AddJob(Sample::kMkvVideoOnly, "a.avi", kAviJob);

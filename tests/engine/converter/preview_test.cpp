@@ -130,6 +130,22 @@ TEST_F(PreviewTest, ClosedWindowStopsOnlyItsTask) {
   EXPECT_EQ(open.captions.back().substr(0, 7), "00:00:0");
 }
 
+// The setting may change while a task runs, even from the preview handler itself, while the
+// worker waits for it: switched off, the previews end there.
+TEST_F(PreviewTest, SwitchedOffFromItsOwnHandler) {
+  converter.SetPreviewBitmap(true);
+  int previews = 0;
+  converter.SetOnPreviewBitmap([&](TCustomMediaConverter* sender, const TPreviewInfo&) {
+    if (++previews == 3) static_cast<TMediaConverter*>(sender)->SetPreviewBitmap(false);
+  });
+  RecordNotices();
+  AddJob(Sample::kAviMpeg4Mp3, "a.avi", kAviJob, "re=1");
+  converter.StartTask(1);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(previews, 3);
+  EXPECT_TRUE(notices.All().front().info.Finished);
+}
+
 // Without a window factory the window counts as closed at once; the conversion goes on.
 TEST_F(PreviewTest, NoWindowsNoPreview) {
   converter.SetPreview(true);
