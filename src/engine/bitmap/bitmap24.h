@@ -61,8 +61,10 @@ class Bitmap24 {
   void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b);
 
   // The lock of the bitmap's canvas: callers on several threads hold it while they draw on
-  // the bitmap or read it. The bitmap's own functions never take it.
-  std::mutex& Canvas() const { return canvas_; }
+  // the bitmap or read it. It nests: a drawing step may take it again on the thread that
+  // holds it (the converter holds it around its hook handler, which draws). The bitmap's own
+  // functions never take it.
+  std::recursive_mutex& Canvas() const { return canvas_; }
 
   // Same size and same pixels; the row padding does not count.
   friend bool operator==(const Bitmap24& a, const Bitmap24& b);
@@ -74,7 +76,7 @@ class Bitmap24 {
   int height_ = 0;
   int stride_ = 0;
   std::vector<uint8_t> pixels_;
-  mutable std::mutex canvas_;
+  mutable std::recursive_mutex canvas_;
 };
 
 // The row length of a 24-bit picture of this width: width * 3 rounded up to a multiple of 4.

@@ -10,7 +10,7 @@
 namespace korvex::workflow {
 
 void ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
-  const std::lock_guard<std::mutex> canvas(frame.Canvas());
+  const std::lock_guard canvas(frame.Canvas());
   // Brightness 255 is not the identity of AdjustPicture (it lowers values by one step), so the
   // neutral settings must skip the pass rather than run it.
   if (effects.Brightness != kNeutralBrightness || effects.Contrast != kNeutralContrast ||

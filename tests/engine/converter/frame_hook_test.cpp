@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -55,6 +56,8 @@ TEST_F(FrameHookTest, HandlerDeclinesFailsAndStops) {
     EXPECT_EQ(info->Bitmap->Height(), 240);
     EXPECT_TRUE(info->Update);
     EXPECT_FALSE(info->StopHook);
+    // Drawing code takes the canvas lock, which the converter already holds around the call.
+    const std::lock_guard canvas(info->Bitmap->Canvas());
     PaintRed(*info->Bitmap, box);
     if (info->FrameNumber == 5) info->Update = false;
     if (info->FrameNumber == 8) throw std::runtime_error("paint failed");

@@ -132,7 +132,7 @@ TEST(FrameEffectsTest, WaitsForTheCanvasLock) {
   FrameEffects effects;
   effects.Watermarks = {Box(1, 1, 0x00FFFFFF)};
   std::atomic<bool> done = false;
-  std::unique_lock<std::mutex> canvas(frame.Canvas());
+  std::unique_lock canvas(frame.Canvas());
   std::thread worker([&] {
     ApplyFrameEffects(frame, effects, 5'000'000);
     done = true;
