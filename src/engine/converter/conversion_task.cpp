@@ -51,11 +51,6 @@ ConversionTask::~ConversionTask() {
   JoinUnlessSelf(termination);
 }
 
-void ConversionTask::SetProgressInterval(int64_t microseconds) {
-  progress_interval_us_ = microseconds;
-  transcoder_.SetProgressInterval(microseconds);
-}
-
 std::string ConversionTask::ErrorMessage() const {
   std::lock_guard lock(error_mutex_);
   return error_message_;

@@ -50,10 +50,10 @@ class ConversionTask final : public TranscoderCallouts {
   TTranscoder& Transcoder() { return transcoder_; }
 
   void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
-  uint8_t PreviewFlags() const { return preview_.Flags(); }
   // Least time between two progress reports; 500,000 µs until set.
-  void SetProgressInterval(int64_t microseconds);
-  int64_t ProgressInterval() const { return progress_interval_us_; }
+  void SetProgressInterval(int64_t microseconds) {
+    transcoder_.SetProgressInterval(microseconds);
+  }
 
   // Runs the task, on a new worker thread at `priority` or here to its end. A task that has
   // already been started, or ended without running, is not started again. A task without an
@@ -77,7 +77,6 @@ class ConversionTask final : public TranscoderCallouts {
   // Holds the worker at its next packet until Resume; only a task with a worker is paused.
   void Pause();
   void Resume();
-  bool Paused() const { return gate_.Closed(); }
 
   // The outcome, read once the task has terminated.
   bool Finished() const { return finished_; }
@@ -108,7 +107,6 @@ class ConversionTask final : public TranscoderCallouts {
   TTranscoder transcoder_;
   HookStep hook_;        // used by the running thread only
   PreviewStep preview_;  // its flags may change from any thread
-  int64_t progress_interval_us_ = 500'000;
 
   std::atomic<State> state_{State::kCreated};
   std::atomic<bool> threaded_{false};

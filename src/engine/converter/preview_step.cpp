@@ -54,7 +54,7 @@ void PreviewStep::Run(const AVFrame& picture, int32_t frame_number, int64_t pts_
                                   "Cannot initialize the toRGB conversion context");
   } else {
     if (!previewer_) previewer_ = std::make_unique<TPreviewer>();
-    shown = previewer_->Show(rgb_.Bitmap(), frame_number, pts_us);
+    shown = previewer_->Show(rgb_.Bitmap(), pts_us);
   }
   if (!shown) {
     ClearBit(kPreviewWindowBit);

@@ -20,10 +20,8 @@ TPreviewer::~TPreviewer() {
   platform::MainThread::Run([this] { window_.reset(); });
 }
 
-bool TPreviewer::Show(const Bitmap24& picture, int32_t frame_number, int64_t time_us) {
+bool TPreviewer::Show(const Bitmap24& picture, int64_t time_us) {
   if (closed_) return false;
-  frame_number_ = frame_number;
-  time_us_ = time_us;
   platform::MainThread::Run([&] {
     if (!window_) {
       PreviewWindowFactory* factory = g_window_factory;

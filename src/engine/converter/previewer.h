@@ -44,15 +44,10 @@ class TPreviewer {
   // Shows the picture with the caption "hh:mm:ss.mmm" of `time_us`, creating the window on
   // first use at the picture's size. False when the user has closed the window (or no window
   // can be made); the previewer then stays closed.
-  bool Show(const Bitmap24& picture, int32_t frame_number, int64_t time_us);
-
-  int32_t FrameNumber() const { return frame_number_; }
-  int64_t Time() const { return time_us_; }
+  bool Show(const Bitmap24& picture, int64_t time_us);
 
  private:
   std::unique_ptr<PreviewWindow> window_;  // made, used and freed on the main thread
-  int32_t frame_number_ = 0;
-  int64_t time_us_ = 0;
   bool closed_ = false;
 };
 

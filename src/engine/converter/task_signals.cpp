@@ -49,11 +49,6 @@ void PauseGate::Open() {
   opened_.notify_all();
 }
 
-bool PauseGate::Closed() const {
-  std::lock_guard lock(mutex_);
-  return closed_;
-}
-
 void PauseGate::Pass() const {
   std::unique_lock lock(mutex_);
   opened_.wait(lock, [this] { return !closed_; });

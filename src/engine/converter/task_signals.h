@@ -31,7 +31,6 @@ class PauseGate {
  public:
   void Close();
   void Open();
-  bool Closed() const;
   // Returns at once while the gate is open; otherwise waits until it opens.
   void Pass() const;
 
