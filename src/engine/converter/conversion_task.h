@@ -51,9 +51,7 @@ class ConversionTask final : public TranscoderCallouts {
 
   void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
   // Least time between two progress reports; 500,000 µs until set.
-  void SetProgressInterval(int64_t microseconds) {
-    transcoder_.SetProgressInterval(microseconds);
-  }
+  void SetProgressInterval(int64_t microseconds) { transcoder_.SetProgressInterval(microseconds); }
 
   // Runs the task, on a new worker thread at `priority` or here to its end. A task that has
   // already been started, or ended without running, is not started again. A task without an

@@ -59,11 +59,7 @@ void TCustomMediaConverter::StartTask(int thread_count) {
   }
   if (empty) {
     // A run without tasks ends at once, so that the caller learns of it and can clear it.
-    TTerminateEvent handler;
-    {
-      std::lock_guard lock(handlers_mutex_);
-      handler = on_terminate_;
-    }
+    const TTerminateEvent handler = Copy(on_terminate_);
     const TTerminateInfo final_info{-1, true, false, {}};
     if (thread_count > 0) {
       std::lock_guard lock(terminate_mutex_);
@@ -127,20 +123,9 @@ void TCustomMediaConverter::RunEvent(const std::function<void()>& event) const {
     event();
 }
 
-bool TCustomMediaConverter::HasHookHandler() const {
-  std::lock_guard lock(handlers_mutex_);
-  return static_cast<bool>(on_custom_hook_);
-}
-
-bool TCustomMediaConverter::HasPreviewHandler() const {
-  std::lock_guard lock(handlers_mutex_);
-  return static_cast<bool>(on_preview_bitmap_);
-}
-
-bool TCustomMediaConverter::HasProgressHandler() const {
-  std::lock_guard lock(handlers_mutex_);
-  return static_cast<bool>(on_progress_);
-}
+bool TCustomMediaConverter::HasHookHandler() const { return Assigned(on_custom_hook_); }
+bool TCustomMediaConverter::HasPreviewHandler() const { return Assigned(on_preview_bitmap_); }
+bool TCustomMediaConverter::HasProgressHandler() const { return Assigned(on_progress_); }
 
 void TCustomMediaConverter::DispatchHook(const ConversionTask& task, THookInfo& info) {
   DoCustomHook(task, info);
@@ -158,11 +143,7 @@ void TCustomMediaConverter::DispatchProgress(const ConversionTask& task,
 void TCustomMediaConverter::DispatchTerminate(ConversionTask& task) { DoTerminate(task); }
 
 void TCustomMediaConverter::DoCustomHook(const ConversionTask& task, THookInfo& info) {
-  TCustomHookEvent handler;
-  {
-    std::lock_guard lock(handlers_mutex_);
-    handler = on_custom_hook_;
-  }
+  const TCustomHookEvent handler = Copy(on_custom_hook_);
   if (!handler) return;
   std::lock_guard lock(hook_mutex_);
   info.TaskIndex = IndexOf(task);
@@ -171,11 +152,7 @@ void TCustomMediaConverter::DoCustomHook(const ConversionTask& task, THookInfo& 
 }
 
 void TCustomMediaConverter::DoPreviewBitmap(const ConversionTask& task, TPreviewInfo& info) {
-  TPreviewBitmapEvent handler;
-  {
-    std::lock_guard lock(handlers_mutex_);
-    handler = on_preview_bitmap_;
-  }
+  const TPreviewBitmapEvent handler = Copy(on_preview_bitmap_);
   if (!handler) return;
   std::lock_guard lock(preview_mutex_);
   info.TaskIndex = IndexOf(task);
@@ -184,11 +161,7 @@ void TCustomMediaConverter::DoPreviewBitmap(const ConversionTask& task, TPreview
 
 void TCustomMediaConverter::DoProgress(const ConversionTask& task,
                                        const TranscodeProgress& progress) {
-  TProgressEvent handler;
-  {
-    std::lock_guard lock(handlers_mutex_);
-    handler = on_progress_;
-  }
+  const TProgressEvent handler = Copy(on_progress_);
   if (!handler) return;
   std::lock_guard lock(progress_mutex_);
   TProgressInfo info = ProgressInfo(IndexOf(task), progress);
@@ -210,11 +183,7 @@ void TCustomMediaConverter::Notify(const TTerminateEvent& handler, const TTermin
 }
 
 void TCustomMediaConverter::DoTerminate(ConversionTask& task) {
-  TTerminateEvent handler;
-  {
-    std::lock_guard lock(handlers_mutex_);
-    handler = on_terminate_;
-  }
+  const TTerminateEvent handler = Copy(on_terminate_);
   const TTerminateInfo info{IndexOf(task), task.Finished(), task.HasError(), task.ErrorMessage()};
   bool threaded;
   bool final_notice = false;

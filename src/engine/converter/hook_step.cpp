@@ -14,7 +14,7 @@ void HookStep::Run(AVFrame& frame, int32_t frame_number, int64_t pts_us, const D
   if (!active_) return;
   TEngineLogger& logger = TEngineLogger::Instance();
   if (!rgb_.ToRgb(frame)) {
-    logger.Log(sender_, llError, "Cannot initialize the toRGB conversion context");
+    logger.Log(sender_, llError, kToRgbFailure);
     Stop(modules);
     return;
   }
@@ -54,8 +54,7 @@ bool HookStep::WriteBack(AVFrame& frame) {
     return true;
   }
   if (!rgb_.FromRgb(*painted)) {
-    TEngineLogger::Instance().Log(sender_, llError,
-                                  "Cannot initialize the fromRGB conversion context");
+    TEngineLogger::Instance().Log(sender_, llError, kFromRgbFailure);
     return false;
   }
   av_frame_unref(&frame);

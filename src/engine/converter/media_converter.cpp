@@ -54,23 +54,16 @@ void TCustomMediaConverter::SetProgressInterval(int milliseconds) {
 }
 
 void TCustomMediaConverter::SetOnCustomHook(TCustomHookEvent handler) {
-  std::lock_guard lock(handlers_mutex_);
-  on_custom_hook_ = std::move(handler);
+  Assign(on_custom_hook_, std::move(handler));
 }
-
 void TCustomMediaConverter::SetOnPreviewBitmap(TPreviewBitmapEvent handler) {
-  std::lock_guard lock(handlers_mutex_);
-  on_preview_bitmap_ = std::move(handler);
+  Assign(on_preview_bitmap_, std::move(handler));
 }
-
 void TCustomMediaConverter::SetOnProgress(TProgressEvent handler) {
-  std::lock_guard lock(handlers_mutex_);
-  on_progress_ = std::move(handler);
+  Assign(on_progress_, std::move(handler));
 }
-
 void TCustomMediaConverter::SetOnTerminate(TTerminateEvent handler) {
-  std::lock_guard lock(handlers_mutex_);
-  on_terminate_ = std::move(handler);
+  Assign(on_terminate_, std::move(handler));
 }
 
 bool TCustomMediaConverter::LoadAVLib(const std::string& folder) {

@@ -129,6 +129,24 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   void Notify(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
   uint8_t PreviewFlags() const;
 
+  // The handlers may be set while tasks run: they are read and written under handlers_mutex_,
+  // and a dispatcher calls its own copy.
+  template <typename Event>
+  void Assign(Event& member, Event handler) {
+    std::lock_guard lock(handlers_mutex_);
+    member = std::move(handler);
+  }
+  template <typename Event>
+  Event Copy(const Event& member) const {
+    std::lock_guard lock(handlers_mutex_);
+    return member;
+  }
+  template <typename Event>
+  bool Assigned(const Event& member) const {
+    std::lock_guard lock(handlers_mutex_);
+    return static_cast<bool>(member);
+  }
+
   std::string about_;
   std::atomic<bool> preview_{false};
   std::atomic<bool> preview_bitmap_{false};

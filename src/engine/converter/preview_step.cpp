@@ -35,8 +35,7 @@ void PreviewStep::Run(const AVFrame& picture, int32_t frame_number, int64_t pts_
   if (flags & kPreviewBitmapBit) {
     if (!has_handler() || !TimeForPreview()) return;
     if (!rgb_.ToRgb(picture)) {
-      TEngineLogger::Instance().Log(sender_, llError,
-                                    "Cannot initialize the toRGB conversion context");
+      TEngineLogger::Instance().Log(sender_, llError, kToRgbFailure);
       ClearBit(kPreviewBitmapBit);
       return;
     }
@@ -50,8 +49,7 @@ void PreviewStep::Run(const AVFrame& picture, int32_t frame_number, int64_t pts_
   if (!TimeForPreview()) return;
   bool shown = false;
   if (!rgb_.ToRgb(picture)) {
-    TEngineLogger::Instance().Log(sender_, llError,
-                                  "Cannot initialize the toRGB conversion context");
+    TEngineLogger::Instance().Log(sender_, llError, kToRgbFailure);
   } else {
     if (!previewer_) previewer_ = std::make_unique<TPreviewer>();
     shown = previewer_->Show(rgb_.Bitmap(), pts_us);

@@ -17,6 +17,10 @@ extern "C" {
 
 namespace korvex::engine {
 
+// What the hook and the preview log when ToRgb or FromRgb fails.
+inline constexpr const char* kToRgbFailure = "Cannot initialize the toRGB conversion context";
+inline constexpr const char* kFromRgbFailure = "Cannot initialize the fromRGB conversion context";
+
 class RgbConverter {
  public:
   // `split` shares the work of large 4:2:0 pictures with a helper thread: the top half on the

@@ -1,20 +1,17 @@
 // The per-frame hook: what the handler sees, what reaches the encoded file, and how a handler
-// stops the hook, declines a frame or fails; and the picture conversions underneath.
+// stops the hook, declines a frame or fails.
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
 }
 
-#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 
 #include "converter_fixture.h"
 #include "engine/converter/hook_step.h"
-#include "engine/converter/rgb_converter.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
 #include "engine/library_objects.h"
 #include "fixtures/decoded_media.h"
@@ -115,47 +112,6 @@ TEST_F(FrameHookTest, NoHandlerNoChange) {
   converter.StartTask(0);
   const fixtures::RgbPicture picture = fixtures::DecodePicture(Output("plain.avi"), 3);
   EXPECT_GT(picture.At(10, 10).r, 180);  // the red bar
-}
-
-FramePtr Picture(AVPixelFormat format, int width, int height) {
-  FramePtr frame(av_frame_alloc());
-  frame->format = format;
-  frame->width = width;
-  frame->height = height;
-  EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
-  return frame;
-}
-
-// 24-bit BGR pictures, with rows as long as the bitmap's or not (odd sizes), and 4:2:0
-// pictures all come back as painted.
-TEST(RgbConverter, RoundTripsKeepThePaint) {
-  struct Case {
-    AVPixelFormat format;
-    int width, height;
-  };
-  for (const Case& c : {Case{AV_PIX_FMT_BGR24, 64, 32}, Case{AV_PIX_FMT_BGR24, 33, 17},
-                        Case{AV_PIX_FMT_YUV420P, 64, 48}, Case{AV_PIX_FMT_RGB24, 30, 20}}) {
-    SCOPED_TRACE(av_get_pix_fmt_name(c.format) + std::string(" ") + std::to_string(c.width));
-    FramePtr frame = Picture(c.format, c.width, c.height);
-    RgbConverter converter;
-    ASSERT_TRUE(converter.ToRgb(*frame));
-    Bitmap24& bitmap = converter.Bitmap();
-    ASSERT_EQ(bitmap.Width(), c.width);
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) bitmap.SetPixel(x, y, 0, 0, 255);
-    bitmap.SetPixel(0, 0, 255, 255, 255);
-    FramePtr back = Picture(c.format, c.width, c.height);
-    ASSERT_TRUE(converter.FromRgb(*back));
-    RgbConverter reader;
-    ASSERT_TRUE(reader.ToRgb(*back));
-    const Rgb corner = reader.Bitmap().Pixel(0, 0);
-    const Rgb inside = reader.Bitmap().Pixel(c.width - 2, c.height - 2);
-    EXPECT_GT(inside.b, 200);
-    EXPECT_LT(inside.r, 60);
-    if (c.format != AV_PIX_FMT_YUV420P) {
-      EXPECT_EQ(corner, (Rgb{255, 255, 255}));
-    }
-  }
 }
 
 // A picture the scaler cannot take stops the hook for the task, with the logged reason.

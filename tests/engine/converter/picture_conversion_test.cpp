@@ -1,14 +1,17 @@
-// The picture conversions under the hook: our BGR to 4:2:0 converter against the scaler's, its
-// vector path against its pixel-by-pixel path, and the split conversion against the whole.
+// The picture conversions under the hook: round trips through the bitmap, our BGR to 4:2:0
+// converter against the scaler's, its vector path against its pixel-by-pixel path, and the
+// split conversion against the whole.
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "engine/converter/bgr_to_yuv420.h"
 #include "engine/converter/rgb_converter.h"
@@ -94,6 +97,38 @@ TEST(BgrToYuv420, AgreesWithTheScaler) {
     EXPECT_LE(LargestDifference(*ours, *theirs, 0, kWidth, kHeight), 1) << format;
     EXPECT_LE(LargestDifference(*ours, *theirs, 1, kWidth / 2, kHeight / 2), 2) << format;
     EXPECT_LE(LargestDifference(*ours, *theirs, 2, kWidth / 2, kHeight / 2), 2) << format;
+  }
+}
+
+// 24-bit BGR pictures, with rows as long as the bitmap's or not (odd sizes), and 4:2:0
+// pictures all come back as painted.
+TEST(RgbConverter, RoundTripsKeepThePaint) {
+  struct Case {
+    AVPixelFormat format;
+    int width, height;
+  };
+  for (const Case& c : {Case{AV_PIX_FMT_BGR24, 64, 32}, Case{AV_PIX_FMT_BGR24, 33, 17},
+                        Case{AV_PIX_FMT_YUV420P, 64, 48}, Case{AV_PIX_FMT_RGB24, 30, 20}}) {
+    SCOPED_TRACE(av_get_pix_fmt_name(c.format) + std::string(" ") + std::to_string(c.width));
+    FramePtr frame = Picture(c.format, c.width, c.height);
+    RgbConverter converter;
+    ASSERT_TRUE(converter.ToRgb(*frame));
+    Bitmap24& bitmap = converter.Bitmap();
+    ASSERT_EQ(bitmap.Width(), c.width);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) bitmap.SetPixel(x, y, 0, 0, 255);
+    bitmap.SetPixel(0, 0, 255, 255, 255);
+    FramePtr back = Picture(c.format, c.width, c.height);
+    ASSERT_TRUE(converter.FromRgb(*back));
+    RgbConverter reader;
+    ASSERT_TRUE(reader.ToRgb(*back));
+    const Rgb corner = reader.Bitmap().Pixel(0, 0);
+    const Rgb inside = reader.Bitmap().Pixel(c.width - 2, c.height - 2);
+    EXPECT_GT(inside.b, 200);
+    EXPECT_LT(inside.r, 60);
+    if (c.format != AV_PIX_FMT_YUV420P) {
+      EXPECT_EQ(corner, (Rgb{255, 255, 255}));
+    }
   }
 }
 
