@@ -88,7 +88,7 @@ FrameCosts MeasureFrameCosts() {
   for (int plane = 0; plane < 3; ++plane)
     std::memset(picture->data[plane], 90 + 40 * plane,
                 static_cast<size_t>(picture->linesize[plane]) * (plane ? 360 : 720));
-  engine::RgbConverter converter(true);
+  engine::RgbConverter converter;
   FrameCosts best{1e9, 1e9, 1e9};
   const auto time = [](const auto& step) {
     const auto start = Clock::now();

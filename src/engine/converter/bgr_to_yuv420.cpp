@@ -184,10 +184,10 @@ bool HasSsse3() {
 
 #endif
 
-void Convert(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int row_end,
-             const Yuv420Planes& planes, bool full_range, bool vectors) {
+void Convert(const uint8_t* bgr, int bgr_stride, int width, int height, const Yuv420Planes& planes,
+             bool full_range, bool vectors) {
   const Levels& levels = full_range ? kFull : kLimited;
-  for (int row = row_begin; row < row_end; row += 2) {
+  for (int row = 0; row < height; row += 2) {
     const uint8_t* top = bgr + static_cast<ptrdiff_t>(row) * bgr_stride;
     const uint8_t* bottom = top + bgr_stride;
     uint8_t* y_top = planes.y + static_cast<ptrdiff_t>(row) * planes.y_stride;
@@ -206,19 +206,19 @@ void Convert(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int r
 
 }  // namespace
 
-void BgrToYuv420(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int row_end,
+void BgrToYuv420(const uint8_t* bgr, int bgr_stride, int width, int height,
                  const Yuv420Planes& planes, bool full_range) {
 #if defined(__x86_64__)
   static const bool vectors = HasSsse3();
 #else
   constexpr bool vectors = false;
 #endif
-  Convert(bgr, bgr_stride, width, row_begin, row_end, planes, full_range, vectors);
+  Convert(bgr, bgr_stride, width, height, planes, full_range, vectors);
 }
 
-void BgrToYuv420Scalar(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int row_end,
+void BgrToYuv420Scalar(const uint8_t* bgr, int bgr_stride, int width, int height,
                        const Yuv420Planes& planes, bool full_range) {
-  Convert(bgr, bgr_stride, width, row_begin, row_end, planes, full_range, false);
+  Convert(bgr, bgr_stride, width, height, planes, full_range, false);
 }
 
 }  // namespace korvex::engine

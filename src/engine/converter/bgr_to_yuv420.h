@@ -1,6 +1,6 @@
 // The conversion of 24-bit BGR rows into 4:2:0 planes, for the hook's way back into the most
-// common decoded format. It runs on row pairs, so two threads can share a picture; each pair
-// of rows gives one row of chroma, the average of each 2 x 2 block. Limited range follows
+// common decoded format. Each pair of rows gives one row of chroma, the average of each
+// 2 x 2 block. Limited range follows
 // BT.601 studio levels (Y 16..235), full range the JPEG levels (0..255), both in 8-bit fixed
 // point. Processors with SSSE3 take 16 pixels a step; the others, and the last pixels of a
 // row, go pixel by pixel with the same arithmetic, so both give the same bytes.
@@ -19,13 +19,12 @@ struct Yuv420Planes {
   int v_stride = 0;
 };
 
-// Converts rows [row_begin, row_end) of the picture; `width`, `row_begin` and `row_end` are
-// even. Chroma row r / 2 comes from rows r and r + 1.
-void BgrToYuv420(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int row_end,
+// Converts a picture whose `width` and `height` are even.
+void BgrToYuv420(const uint8_t* bgr, int bgr_stride, int width, int height,
                  const Yuv420Planes& planes, bool full_range);
 
 // The same, pixel by pixel whatever the processor offers.
-void BgrToYuv420Scalar(const uint8_t* bgr, int bgr_stride, int width, int row_begin, int row_end,
+void BgrToYuv420Scalar(const uint8_t* bgr, int bgr_stride, int width, int height,
                        const Yuv420Planes& planes, bool full_range);
 
 }  // namespace korvex::engine

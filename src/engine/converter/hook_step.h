@@ -45,7 +45,7 @@ class HookStep {
   bool WriteBack(AVFrame& frame);
 
   const TEngineComponent* sender_;
-  RgbConverter rgb_{true};
+  RgbConverter rgb_;
   bool active_ = true;
 };
 

@@ -25,36 +25,11 @@ bool FitContext(ScalerContextPtr& context, int width, int height, AVPixelFormat 
   return fitted != nullptr;
 }
 
-// Pictures smaller than this are not worth a hand-over to the helper.
-constexpr int kSplitMinRows = 128;
-
 bool Is420(AVPixelFormat format) {
   return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
 }  // namespace
-
-bool RgbConverter::SplitToRgb(const AVFrame& picture) {
-  const int width = picture.width;
-  const int half = picture.height / 2;
-  const auto format = static_cast<AVPixelFormat>(picture.format);
-  if (!FitContext(to_rgb_, width, half, format, AV_PIX_FMT_BGR24) ||
-      !FitContext(to_rgb_lower_, width, half, format, AV_PIX_FMT_BGR24))
-    return false;
-  if (!splitter_) splitter_ = std::make_unique<RowSplitter>();
-  const int stride = bitmap_.Stride();
-  const auto convert = [&](SwsContext* context, int first_row) {
-    const uint8_t* const planes[4] = {
-        picture.data[0] + static_cast<ptrdiff_t>(first_row) * picture.linesize[0],
-        picture.data[1] + static_cast<ptrdiff_t>(first_row / 2) * picture.linesize[1],
-        picture.data[2] + static_cast<ptrdiff_t>(first_row / 2) * picture.linesize[2], nullptr};
-    uint8_t* const rows[4] = {bitmap_.Row(first_row), nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(context, planes, picture.linesize, 0, half, rows, strides);
-  };
-  splitter_->Run([&] { convert(to_rgb_.get(), 0); }, [&] { convert(to_rgb_lower_.get(), half); });
-  return true;
-}
 
 bool RgbConverter::ToRgb(const AVFrame& picture) {
   const auto format = static_cast<AVPixelFormat>(picture.format);
@@ -66,9 +41,6 @@ bool RgbConverter::ToRgb(const AVFrame& picture) {
     std::memcpy(bitmap_.Data(), picture.data[0], bitmap_.SizeBytes());
     return true;
   }
-  if (split_ && format == AV_PIX_FMT_YUV420P && picture.width % 2 == 0 && picture.height % 4 == 0 &&
-      picture.height >= kSplitMinRows)
-    return SplitToRgb(picture);
   if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24)) return false;
   uint8_t* const rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
   const int strides[4] = {stride, 0, 0, 0};
@@ -91,17 +63,7 @@ bool RgbConverter::FromRgb(AVFrame& picture) {
   if (Is420(format) && width % 2 == 0 && height % 2 == 0) {
     const Yuv420Planes planes{picture.data[0],     picture.linesize[0], picture.data[1],
                               picture.linesize[1], picture.data[2],     picture.linesize[2]};
-    const bool full_range = format == AV_PIX_FMT_YUVJ420P;
-    const auto convert = [&](int row_begin, int row_end) {
-      BgrToYuv420(bitmap_.Data(), stride, width, row_begin, row_end, planes, full_range);
-    };
-    if (!split_ || height < kSplitMinRows) {
-      convert(0, height);
-    } else {
-      if (!splitter_) splitter_ = std::make_unique<RowSplitter>();
-      const int middle = height / 4 * 2;
-      splitter_->Run([&] { convert(0, middle); }, [&] { convert(middle, height); });
-    }
+    BgrToYuv420(bitmap_.Data(), stride, width, height, planes, format == AV_PIX_FMT_YUVJ420P);
     return true;
   }
   if (!FitContext(from_rgb_, width, height, AV_PIX_FMT_BGR24, format)) return false;
@@ -114,7 +76,6 @@ bool RgbConverter::FromRgb(AVFrame& picture) {
 void RgbConverter::Reset() {
   bitmap_ = Bitmap24();
   to_rgb_.reset();
-  to_rgb_lower_.reset();
   from_rgb_.reset();
 }
 

@@ -9,10 +9,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include <memory>
-
 #include "engine/bitmap/bitmap24.h"
-#include "engine/converter/row_splitter.h"
 #include "engine/library_objects.h"
 
 namespace korvex::engine {
@@ -23,10 +20,6 @@ inline constexpr const char* kFromRgbFailure = "Cannot initialize the fromRGB co
 
 class RgbConverter {
  public:
-  // `split` shares the work of large 4:2:0 pictures with a helper thread: the top half on the
-  // helper, the bottom half on the caller.
-  explicit RgbConverter(bool split = false) : split_(split) {}
-
   // Sets the bitmap to the picture's size and fills it with the picture. A 24-bit BGR picture
   // of even width and height whose rows are as long as the bitmap's is copied as it stands;
   // anything else goes through the to-RGB scaler context straight into the bitmap's rows.
@@ -45,17 +38,9 @@ class RgbConverter {
   void Reset();
 
  private:
-  // Converts a 4:2:0 picture whose height is a multiple of 4 in two halves at once, each with
-  // its own scaler context: the scaler converts 4:2:0 to BGR row pair by row pair, so the
-  // halves join without a seam.
-  bool SplitToRgb(const AVFrame& picture);
-
-  bool split_;
   Bitmap24 bitmap_;
   ScalerContextPtr to_rgb_;
-  ScalerContextPtr to_rgb_lower_;  // the bottom half, when split
   ScalerContextPtr from_rgb_;
-  std::unique_ptr<RowSplitter> splitter_;  // made on first split
 };
 
 }  // namespace korvex::engine

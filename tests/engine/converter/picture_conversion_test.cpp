@@ -1,6 +1,5 @@
 // The picture conversions under the hook: round trips through the bitmap, our BGR to 4:2:0
-// converter against the scaler's, its vector path against its pixel-by-pixel path, and the
-// split conversion against the whole.
+// converter against the scaler's, and its vector path against its pixel-by-pixel path.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -69,9 +68,8 @@ TEST(BgrToYuv420, VectorPathGivesThePixelPathsBytes) {
       const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
       FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
       FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
-      BgrToYuv420(bitmap.Data(), bitmap.Stride(), width, 0, 24, PlanesOf(*vector), full_range);
-      BgrToYuv420Scalar(bitmap.Data(), bitmap.Stride(), width, 0, 24, PlanesOf(*scalar),
-                        full_range);
+      BgrToYuv420(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*vector), full_range);
+      BgrToYuv420Scalar(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*scalar), full_range);
       EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0) << width;
       EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0) << width;
       EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0) << width;
@@ -85,7 +83,7 @@ TEST(BgrToYuv420, AgreesWithTheScaler) {
   const Bitmap24 bitmap = Ramps(kWidth, kHeight);
   for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
     FramePtr ours = Picture(format, kWidth, kHeight);
-    BgrToYuv420(bitmap.Data(), bitmap.Stride(), kWidth, 0, kHeight, PlanesOf(*ours),
+    BgrToYuv420(bitmap.Data(), bitmap.Stride(), kWidth, kHeight, PlanesOf(*ours),
                 format == AV_PIX_FMT_YUVJ420P);
     FramePtr theirs = Picture(format, kWidth, kHeight);
     ScalerContextPtr scaler(sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight,
@@ -130,29 +128,6 @@ TEST(RgbConverter, RoundTripsKeepThePaint) {
       EXPECT_EQ(corner, (Rgb{255, 255, 255}));
     }
   }
-}
-
-// Shared with a helper thread, the conversion to the bitmap gives the same bitmap, seam
-// included.
-TEST(RgbConverterSplit, HalvesJoinWithoutASeam) {
-  FramePtr frame = Picture(AV_PIX_FMT_YUV420P, 320, 244);
-  std::mt19937 random(7);
-  for (int plane = 0; plane < 3; ++plane)
-    for (int y = 0; y < (plane ? 122 : 244); ++y)
-      for (int x = 0; x < (plane ? 160 : 320); ++x)
-        frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>(random());
-  RgbConverter whole(false), split(true);
-  ASSERT_TRUE(whole.ToRgb(*frame));
-  ASSERT_TRUE(split.ToRgb(*frame));
-  EXPECT_TRUE(whole.Bitmap() == split.Bitmap());
-  FramePtr back_whole = Picture(AV_PIX_FMT_YUV420P, 320, 244);
-  FramePtr back_split = Picture(AV_PIX_FMT_YUV420P, 320, 244);
-  ASSERT_TRUE(whole.FromRgb(*back_whole));
-  ASSERT_TRUE(split.FromRgb(*back_split));
-  for (int plane = 0; plane < 3; ++plane)
-    EXPECT_EQ(
-        LargestDifference(*back_whole, *back_split, plane, plane ? 160 : 320, plane ? 122 : 244),
-        0);
 }
 
 }  // namespace
