@@ -146,7 +146,7 @@ void FrameSize(OptionCall& call) {
 
 void AspectRatio(OptionCall& call) {
   const double aspect = ParseAspectRatio(call.value);
-  if (aspect == 0) throw EngineException("Incorrect aspect ratio specification.");
+  if (aspect == 0) throw EngineException("Incorrect aspect ratio");
   call.settings.frame_aspect_ratio = aspect;
 }
 

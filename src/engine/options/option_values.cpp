@@ -17,10 +17,8 @@ namespace {
 // strtol/strtod need a terminated text; option values are views into longer texts.
 std::string Terminated(std::string_view text) { return std::string(text); }
 
-std::string TimeTextError(std::string_view what, std::string_view option,
-                               std::string_view text) {
-  return "Invalid " + std::string(what) + " specification for " + std::string(option) + ": " +
-         std::string(text);
+std::string TimeTextError(std::string_view what, std::string_view option, std::string_view text) {
+  return "Invalid " + std::string(what) + " for " + std::string(option) + ": " + std::string(text);
 }
 
 int64_t ParseTime(std::string_view what, std::string_view option, std::string_view text,
