@@ -6,7 +6,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -282,10 +284,27 @@ void BitstreamFilter(OptionCall& call) {
 
 void Preset(OptionCall& call) { ApplyPreset(call.name, call.value, call.settings, call.options); }
 
-void Threads(OptionCall& call) { throw EngineException("TODO: option - " + Text(call.name)); }
+// A whole number from `lowest` to `highest`; anything else raises `error`.
+int CountInRange(std::string_view value, int lowest, int highest, const char* error) {
+  const std::string text = Text(value);
+  char* end = nullptr;
+  const long count = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || count < lowest || count > highest)
+    throw EngineException(error);
+  return static_cast<int>(count);
+}
 
+// The threads each decoder and encoder of the task may use; "auto" or 0 lets the libraries
+// choose from the processors there are.
+void Threads(OptionCall& call) {
+  call.settings.thread_count =
+      call.value == "auto" ? 0 : CountInRange(call.value, 0, 64, "Incorrect thread count");
+}
+
+// The seconds of processor time the task may use before it ends with a failure; 0 for none.
 void TimeLimit(OptionCall& call) {
-  call.dispatcher.Log(llWarning, "Warning: -timelimit not implemented on Windows");
+  call.settings.cpu_time_limit =
+      CountInRange(call.value, 0, std::numeric_limits<int>::max(), "Incorrect time limit");
 }
 
 void DoNothing(OptionCall& call) {

@@ -133,7 +133,8 @@ struct TranscoderSettings {
   double dts_delta_threshold = 10.0;   // seconds
   int copy_initial_nonkeyframes = 0;
   int verbose = 1;
-  int thread_count = 1;
+  int thread_count = 1;    // threads of each decoder and encoder; 0 lets the libraries choose
+  int cpu_time_limit = 0;  // seconds of processor time the task's thread may use; 0 no limit
   int packet_buffer_size = 262144;
 
   bool copy_ts = false;

@@ -3,6 +3,7 @@
 // make the final report.
 #include <cmath>
 #include <cstdint>  // before the libraries' headers, which need its constant macros
+#include <ctime>
 #include <limits>
 
 extern "C" {
@@ -185,11 +186,26 @@ void FlushInputs(TranscoderState& s) {
   }
 }
 
+// Processor time that the calling thread has used, in seconds.
+double ThreadCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+// The "timelimit" setting ends the task once its thread has used that much processor time.
+void CheckTimeLimit(const TranscoderState& s) {
+  const int limit = s.settings.cpu_time_limit;
+  if (limit > 0 && ThreadCpuSeconds() - s.cpu_start >= limit)
+    Fail(Format("CPU time limit of %d seconds exceeded", limit));
+}
+
 void Loop(TranscoderState& s) {
   PacketPtr packet(av_packet_alloc());
   if (!packet) Fail("av_mallocz fail");
   while (!s.stop_requested) {
     s.callouts->BeforePacket();
+    CheckTimeLimit(s);
     bool any_no_packet = false;
     const int file_index = ChooseInput(s, any_no_packet);
     if (file_index < 0) {
@@ -226,6 +242,7 @@ void RunTranscodeLoop(TranscoderState& s) {
   if (!s.decoded_frame || !s.filtered_frame || !s.audio_frame || !s.encoded_packet)
     Fail("av_mallocz fail");
   s.transcode_start = av_gettime_relative();
+  s.cpu_start = ThreadCpuSeconds();
   s.last_report = s.transcode_start;
   try {
     Loop(s);

@@ -188,6 +188,7 @@ struct TranscoderState {
   int dup_frames = 0, drop_frames = 0;
   bool new_dup_or_drop = false;
   int64_t transcode_start = 0;  // av_gettime_relative at the start of the loop
+  double cpu_start = 0;         // the thread's processor time at the start of the loop, seconds
   int64_t last_report = 0;
   int last_file_index = 0;
   int hooked_frames = 0;  // decoded video frames handed to pre-processing

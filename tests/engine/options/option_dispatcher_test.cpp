@@ -29,7 +29,11 @@ TEST(OptionDispatcher, RefusedValuesRaiseTheirMessages) {
       {"aspect", "wide", "Incorrect aspect ratio"},
       {"padtop", "10", "Please use vfilters=pad"},
       {"padcolor", "000000", "Please use vfilters=pad"},
-      {"threads", "2", "TODO: option - threads"},
+      {"threads", "many", "Incorrect thread count"},
+      {"threads", "-1", "Incorrect thread count"},
+      {"threads", "65", "Incorrect thread count"},
+      {"timelimit", "soon", "Incorrect time limit"},
+      {"timelimit", "-5", "Incorrect time limit"},
       {"r", "fast", "Incorrect frame rate"},
       {"s", "big", "Incorrect frame size"},
       {"pix_fmt", "yuv999p", "Unknown pixel format requested: yuv999p"},
@@ -170,14 +174,28 @@ TEST(OptionDispatcher, CropBandsCheckAndShrinkTheFrame) {
   EXPECT_EQ(task.settings.frame_height, 560);
 }
 
+TEST(OptionDispatcher, ThreadsAndTimeLimitAreStored) {
+  const struct {
+    std::string_view name, value;
+    int threads, limit;
+  } cases[] = {{"threads", "2", 2, 0},
+               {"threads", "auto", 0, 0},
+               {"threads", "0", 0, 0},
+               {"timelimit", "10", 1, 10}};
+  for (const auto& c : cases) {
+    OptionTestTask task;
+    task.Dispatch(c.name, c.value);
+    EXPECT_EQ(task.settings.thread_count, c.threads) << c.name << "=" << c.value;
+    EXPECT_EQ(task.settings.cpu_time_limit, c.limit) << c.name << "=" << c.value;
+  }
+}
+
 TEST(OptionDispatcher, LoggingOptionsGoOn) {
   OptionTestTask task;
   CapturedLog log;
   task.Dispatch("formats", "1");
-  task.Dispatch("timelimit", "10");
   task.Dispatch("f", "pgmyuv");
   EXPECT_TRUE(log.Contains(llInfo, "Do nothing: option - formats"));
-  EXPECT_TRUE(log.Contains(llWarning, "Warning: -timelimit not implemented on Windows"));
   EXPECT_TRUE(log.Contains(llInfo, "pgmyuv format is deprecated, use image2"));
   EXPECT_EQ(task.settings.forced_format, "image2");
   EXPECT_TRUE(task.settings.pgmyuv_input);

@@ -160,7 +160,8 @@ TEST(OutputRecord, FailuresCarryTheOptionsMessage) {
     void (*fill)(TOutputOptions&);
     std::string error;
   } cases[] = {
-      {"threads", [](TOutputOptions& o) { o.ExtOptions = "threads=2"; }, "TODO: option - threads"},
+      {"threads", [](TOutputOptions& o) { o.ExtOptions = "threads=many"; },
+       "Incorrect thread count"},
       {"missing preset file", [](TOutputOptions& o) { o.VideoPreset = "/no/such/preset.ffpreset"; },
        "Preset \"/no/such/preset.ffpreset\" not found"},
       {"bad tag", [](TOutputOptions& o) { o.AudioTag = "mp4"; },

@@ -215,6 +215,26 @@ TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
 
 // A file cut in half ends with an error text or early, never with a crash, and what was
 // converted up to there plays.
+// Codecs with two threads each convert the whole file; a processor-time limit of one second
+// ends the 1.4 s H.264 job with its failure and a playable file.
+TEST_F(TranscoderLoopTest, ThreadsAndTimeLimit) {
+  const std::string threaded = Output("threaded.avi");
+  const ConvertResult result = Convert(SamplePath(Sample::kAviMpeg4Mp3), threaded, "threads=2",
+                                       "vcodec=mpeg4<CRLF>acodec=mp2<CRLF>threads=2");
+  ASSERT_TRUE(result.success) << result.error;
+  EXPECT_EQ(DecodeAll(threaded).video_frames, 50);
+
+  const std::string limited = Output("limited.mp4");
+  const ConvertResult cut = Convert(SamplePath(Sample::kAvi720p), limited, "",
+                                    "vcodec=libx264<CRLF>acodec=aac<CRLF>timelimit=1");
+  EXPECT_FALSE(cut.success);
+  EXPECT_EQ(cut.error, "CPU time limit of 1 seconds exceeded");
+  const DecodeReport decoded = DecodeAll(limited);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_GT(decoded.video_frames, 0);
+  EXPECT_LT(decoded.video_frames, 250);
+}
+
 TEST_F(TranscoderLoopTest, TruncatedInputLeavesAPlayableOutput) {
   const std::string output = Output("from_truncated.avi");
   const ConvertResult result =
