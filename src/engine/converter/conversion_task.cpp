@@ -80,8 +80,7 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
     missing = "At least one input file must be specified";
   if (missing) {
     Fail(missing);
-    Guarded([this] { transcoder_.CloseFiles(); });
-    Terminate();
+    EndUnrun();
     worker_done_.Set();
     return;
   }
@@ -98,8 +97,8 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
       worker_done_.Set();
     });
   } catch (const std::system_error& error) {
-    Fail(error.what());  // no thread could be made: the task ends unrun
-    Terminate();
+    Fail(error.what());  // no thread could be made
+    EndUnrun();
     worker_done_.Set();
   }
 }
@@ -117,6 +116,12 @@ void ConversionTask::Run() {
     hook_.Reset();
     preview_.Reset();
   });
+  Terminate();
+}
+
+void ConversionTask::EndUnrun() {
+  // A task that never ran leaves no empty output file behind.
+  Guarded([this] { transcoder_.CloseFiles(); });
   Terminate();
 }
 
@@ -144,9 +149,7 @@ bool ConversionTask::TerminateUnstarted() {
   std::lock_guard lock(thread_mutex_);
   termination_done_.Reset();
   termination_thread_ = std::thread([this] {
-    // A task that never ran leaves no empty output file behind.
-    Guarded([this] { transcoder_.CloseFiles(); });
-    Terminate();
+    EndUnrun();
     termination_done_.Set();
   });
   return true;

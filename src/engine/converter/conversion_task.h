@@ -98,6 +98,8 @@ class ConversionTask final : public TranscoderCallouts {
   // Runs one closing step; its failure is recorded like a failure of the task.
   template <typename Step>
   void Guarded(Step step);
+  // Closes the files of a task that ends without running, then terminates it.
+  void EndUnrun();
   void Terminate();
 
   TaskOwner& owner_;
