@@ -59,20 +59,7 @@ void TCustomMediaConverter::StartTask(int thread_count) {
   }
   if (empty) {
     // A run without tasks ends at once, so that the caller learns of it and can clear it.
-    const TTerminateEvent handler = Copy(on_terminate_);
-    const TTerminateInfo final_info{-1, true, false, {}};
-    if (thread_count > 0) {
-      std::lock_guard lock(terminate_mutex_);
-      {
-        std::lock_guard state(state_mutex_);
-        all_done_ = true;
-      }
-      Notify(handler, final_info, true);
-    } else {
-      Notify(handler, final_info, false);
-      std::lock_guard state(state_mutex_);
-      all_done_ = true;
-    }
+    FinishRun(Copy(on_terminate_), thread_count > 0);
     return;
   }
   int started = 0;
@@ -182,6 +169,18 @@ void TCustomMediaConverter::Notify(const TTerminateEvent& handler, const TTermin
   }
 }
 
+void TCustomMediaConverter::FinishRun(const TTerminateEvent& handler, bool threaded) {
+  const auto mark_done = [this] {
+    std::lock_guard state(state_mutex_);
+    all_done_ = true;
+  };
+  // A threaded run counts as done before its final notice's thread starts, so that the
+  // handler may clear the tasks; a synchronous one only after the handler has returned.
+  if (threaded) mark_done();
+  Notify(handler, TTerminateInfo{-1, true, false, {}}, threaded);
+  if (!threaded) mark_done();
+}
+
 void TCustomMediaConverter::DoTerminate(ConversionTask& task) {
   const TTerminateEvent handler = Copy(on_terminate_);
   const TTerminateInfo info{IndexOf(task), task.Finished(), task.HasError(), task.ErrorMessage()};
@@ -192,31 +191,19 @@ void TCustomMediaConverter::DoTerminate(ConversionTask& task) {
     std::lock_guard lock(terminate_mutex_);
     std::lock_guard state(state_mutex_);
     threaded = threaded_;
-    // In a threaded run the notices are launched in this order under the lock; the run's
-    // final notice is marked done before it is delivered, so that its handler may clear the
-    // tasks.
+    // A threaded run launches each task's notice under the lock, before counting the task,
+    // so the notice of every task is on its way before the one that ends the run.
     if (threaded) Notify(handler, info, true);
     ++finished_count_;
-    if (tasks_to_start_ < 1) {
-      final_notice = finished_count_ >= static_cast<int>(tasks_.size()) && !all_done_;
-      if (final_notice && threaded) {
-        all_done_ = true;
-        Notify(handler, TTerminateInfo{-1, true, false, {}}, true);
-      }
-    } else if (threaded) {
+    if (tasks_to_start_ < 1)
+      final_notice = finished_count_ >= static_cast<int>(tasks_.size());
+    else if (threaded)
       next = TakeNextTask();
-    }
   }
-  if (!threaded) {
-    // A synchronous run calls the handlers here, outside the locks: a handler may stop the
-    // run, whose never-run tasks then end on threads of their own.
-    Notify(handler, info, false);
-    if (final_notice) {
-      Notify(handler, TTerminateInfo{-1, true, false, {}}, false);
-      std::lock_guard state(state_mutex_);
-      all_done_ = true;
-    }
-  }
+  // A synchronous run calls the handler here, outside the locks: it may stop the run, whose
+  // never-run tasks then end on threads of their own.
+  if (!threaded) Notify(handler, info, false);
+  if (final_notice) FinishRun(handler, threaded);
   if (next) next->Start(true, thread_priority_);
 }
 

@@ -127,6 +127,8 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   // Runs `event` on the main thread when asked to and not there already, else here.
   void RunEvent(const std::function<void()>& event) const;
   void Notify(const TTerminateEvent& handler, const TTerminateInfo& info, bool threaded);
+  // Delivers the run's final notice and marks the run done.
+  void FinishRun(const TTerminateEvent& handler, bool threaded);
   uint8_t PreviewFlags() const;
 
   // The handlers may be set while tasks run: they are read and written under handlers_mutex_,
