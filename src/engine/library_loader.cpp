@@ -318,6 +318,13 @@ bool TLibraryLoader::LoadLibs(LibrarySet slots) {
   return true;
 }
 
+bool TLibraryLoader::LoadLibsFrom(const std::string& folder, LibrarySet slots, std::string& error) {
+  SetLibraryFolder(folder);
+  if (LoadLibs(slots)) return true;
+  error = LastLoadError();
+  return false;
+}
+
 bool TLibraryLoader::LibLoaded(int slot) const {
   if (!ValidSlot(slot)) return false;
   std::lock_guard lock(mutex_);

@@ -59,6 +59,9 @@ class TLibraryLoader {
   // Loads the slots in ascending order; at the first failure every slot of the set is unloaded,
   // also those that were loaded before this call, and the result is false.
   bool LoadLibs(LibrarySet slots);
+  // A component's LoadAVLib: sets the folder and loads the component's slots; on failure
+  // `error` gets LastLoadError().
+  bool LoadLibsFrom(const std::string& folder, LibrarySet slots, std::string& error);
   bool LibLoaded(int slot) const;
   bool LibsLoaded(LibrarySet slots) const;
   void UnloadLib(int slot);

@@ -44,11 +44,7 @@ AVRational UsableTimeBase(AVRational time_base) {
 TCustomMediaProbe::~TCustomMediaProbe() { CloseFile(); }
 
 bool TCustomMediaProbe::LoadAVLib(const std::string& folder) {
-  TLibraryLoader& loader = TLibraryLoader::Instance();
-  loader.SetLibraryFolder(folder);
-  if (loader.LoadLibs(kProbeLibraries)) return true;
-  last_err_msg_ = loader.LastLoadError();
-  return false;
+  return TLibraryLoader::Instance().LoadLibsFrom(folder, kProbeLibraries, last_err_msg_);
 }
 
 bool TCustomMediaProbe::AVLibLoaded() const {

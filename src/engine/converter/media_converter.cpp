@@ -67,11 +67,7 @@ void TCustomMediaConverter::SetOnTerminate(TTerminateEvent handler) {
 }
 
 bool TCustomMediaConverter::LoadAVLib(const std::string& folder) {
-  TLibraryLoader& loader = TLibraryLoader::Instance();
-  loader.SetLibraryFolder(folder);
-  if (loader.LoadLibs(kConverterLibraries)) return true;
-  last_err_msg_ = loader.LastLoadError();
-  return false;
+  return TLibraryLoader::Instance().LoadLibsFrom(folder, kConverterLibraries, last_err_msg_);
 }
 
 void TCustomMediaConverter::RefuseWhileWorking(const char* operation) const {
