@@ -76,14 +76,15 @@ FrameDeinterlacer::Outcome FrameDeinterlacer::Deinterlace(AVFrame& frame) {
     Drop();
     return Outcome::kFailed;
   }
-  // The filter has let go of the frame's buffers by now; the copy takes the picture only.
-  Outcome outcome = Outcome::kDeinterlaced;
-  if (av_frame_make_writable(&frame) < 0)
-    outcome = Outcome::kNoWritableBuffer;
-  else if (av_frame_copy(&frame, output_.get()) < 0)
-    outcome = Outcome::kFailed;
-  av_frame_unref(output_.get());
-  return outcome;
+  // The filter's picture takes the frame's place with every property of the frame, so no
+  // picture is copied.
+  if (av_frame_copy_props(output_.get(), &frame) < 0) {
+    av_frame_unref(output_.get());
+    return Outcome::kFailed;
+  }
+  av_frame_unref(&frame);
+  av_frame_move_ref(&frame, output_.get());
+  return Outcome::kDeinterlaced;
 }
 
 }  // namespace korvex::engine

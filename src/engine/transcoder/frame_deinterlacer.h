@@ -22,13 +22,12 @@ class FrameDeinterlacer {
  public:
   enum class Outcome {
     kDeinterlaced,
-    kNoWritableBuffer,  // the frame's picture could not be made writable
     kFailed,  // the filter cannot take the picture's format or size (under 32 lines), or failed
   };
 
-  // Puts the deinterlaced picture into the frame's own buffers, made writable first; format,
-  // size, times and every other property of the frame stay. Unless the outcome is
-  // kDeinterlaced the picture is unchanged. The filter graph is built for the first picture and
+  // Replaces the frame's picture by the deinterlaced one, which the filter wrote into buffers
+  // of its own; format, size, times and every other property of the frame stay. Unless the outcome
+  // is kDeinterlaced the picture is unchanged. The filter graph is built for the first picture and
   // again when a picture comes in another format or size.
   Outcome Deinterlace(AVFrame& frame);
 
@@ -43,7 +42,7 @@ class FrameDeinterlacer {
   FilterGraphPtr graph_;
   AVFilterContext* source_ = nullptr;  // owned by the graph
   AVFilterContext* sink_ = nullptr;    // owned by the graph
-  FramePtr output_;                    // the filter's picture, until it is copied
+  FramePtr output_;                    // the filter's picture, until it replaces the frame's
   // The pictures the graph was built (or failed to be built) for.
   int format_ = AV_PIX_FMT_NONE;
   int width_ = 0, height_ = 0;

@@ -79,19 +79,10 @@ bool AfterStart(const TranscoderState& s, const InputStream& ist) {
   return s.settings.start_time == 0 || ist.pts >= s.settings.start_time;
 }
 
-// The "deinterlace" setting: the picture is deinterlaced in place. A failure leaves it as it
-// was, and the task goes on.
+// The "deinterlace" setting. A failure leaves the picture as it was, and the task goes on.
 void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
-  switch (ist.deinterlacer.Deinterlace(frame)) {
-    case FrameDeinterlacer::Outcome::kDeinterlaced:
-      break;
-    case FrameDeinterlacer::Outcome::kNoWritableBuffer:
-      s.Log(llError, "hook buf malloc error.");
-      break;
-    case FrameDeinterlacer::Outcome::kFailed:
-      s.Log(llError, "Deinterlacing failed.");
-      break;
-  }
+  if (ist.deinterlacer.Deinterlace(frame) == FrameDeinterlacer::Outcome::kFailed)
+    s.Log(llError, "Deinterlacing failed.");
 }
 
 // Deinterlaces the decoded picture when asked, then hands it to the hook or the frame-hook
