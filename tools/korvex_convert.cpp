@@ -1,14 +1,20 @@
-// korvex-convert: the converter without windows. It shows where the settings live, runs the
-// start-up check of the output folders and lists the output formats with the profile each one
-// converts with; given files, it describes each of them as the file information window does.
-// In raw mode it runs one conversion task through the engine's transcoder with the option text
-// given for its input and output.
+// korvex-convert: the converter without windows. Given files, it converts them as the
+// application's batch does, into the chosen output format with the edits given. It also shows
+// where the settings live, runs the start-up check of the output folders and lists the output
+// formats with the profile each one converts with, and describes files as the file information
+// window does. In raw mode it runs one conversion task through the engine's transcoder with the
+// option text given for its input and output.
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "batch_arguments.h"
+#include "batch_command.h"
 #include "engine/engine_exception.h"
 #include "engine/media_probe.h"
 #include "platform/app_paths.h"
@@ -25,7 +31,9 @@ namespace {
 using namespace korvex;
 
 void PrintUsage(std::ostream& out) {
-  out << "Usage: korvex-convert --info [FILE...]\n"
+  out << "Usage: korvex-convert [options] FILE...\n"
+      << tools::kBatchUsage
+      << "       korvex-convert --info [FILE...]\n"
          "       korvex-convert --raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT\n"
          "       korvex-convert --help\n"
          "\n"
@@ -36,7 +44,24 @@ void PrintUsage(std::ostream& out) {
          "  --raw            convert INPUT into OUTPUT with the transcoder's options alone:\n"
          "                   TEXT holds key=value lines (such as f=avi, vcodec=mpeg4,\n"
          "                   s=640x480, ab=128000) separated by <CRLF> or line breaks; the\n"
-         "                   status line shows the progress\n";
+         "                   status line shows the progress\n"
+         "\n"
+         "Converting FILE... into the chosen output format, with the edits applied to every file:\n"
+         "  --appdata DIR      the folder of the settings and format files\n"
+         "  --format CODE      the output format (see --info); the settings keep theirs\n"
+         "  --output-dir DIR   the output folder; the settings keep theirs\n"
+         "  --trim START,LENGTH         seconds; LENGTH 0 converts to the end\n"
+         "  --crop TOP,LEFT,BOTTOM,RIGHT  pixels cut off the picture (made even)\n"
+         "  --brightness N     0..512, 255 unchanged\n"
+         "  --contrast N       -100..100, 0 unchanged\n"
+         "  --saturation N     0..512, 255 unchanged\n"
+         "  --exposure N       -255..512, 0 unchanged\n"
+         "  --text \"TEXT,FROM,TO\"         a text watermark from second FROM to second TO\n"
+         "  --image \"FILE,X,Y,FROM,TO\"    a BMP picture at X,Y from second FROM to second TO\n"
+         "  --size-answer yes|no  answers whether to use 320x240 for an unusable frame size\n"
+         "  --dry-run          print each job's input and output records instead of converting\n"
+         "The status is 0 when every file was converted, 1 when any was not, 2 for bad\n"
+         "arguments.\n";
 }
 
 // "--raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT"; false when the
@@ -130,6 +155,30 @@ int ShowFileInfo(int count, char** files) {
 
 }  // namespace
 
+// The batch path: the text watermarks need a QGuiApplication, which runs on the offscreen
+// platform so that no display is needed. Qt sees only the program name: the arguments are ours.
+int RunBatch(int argc, char** argv) {
+  std::string error;
+  const std::optional<tools::BatchArguments> arguments =
+      tools::ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!arguments) {
+    std::cerr << "korvex-convert: " << error << "\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's notes about the missing desktop session say nothing about the conversion.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+      std::cerr << "korvex-convert: " << message.toStdString() << "\n";
+    }
+  });
+  int qt_argc = 1;
+  QGuiApplication application(qt_argc, argv);
+  return tools::RunBatchCommand(*arguments, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr,
+                                isatty(STDIN_FILENO) == 1);
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--info") == 0) return ShowInfo();
   if (argc > 2 && std::strcmp(argv[1], "--info") == 0) return ShowFileInfo(argc - 2, argv + 2);
@@ -141,6 +190,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage(std::cout);
     return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--info") != 0 && std::strcmp(argv[1], "--raw") != 0) {
+    return RunBatch(argc, argv);
   }
   PrintUsage(std::cerr);
   return 2;

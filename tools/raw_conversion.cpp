@@ -4,12 +4,12 @@
 #include <ostream>
 
 #include "engine/engine_exception.h"
-#include "engine/engine_logger.h"
 #include "engine/library_loader.h"
 #include "engine/options/task_options.h"
 #include "engine/transcoder/transcoder.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/app_paths.h"
+#include "warning_printer.h"
 
 namespace korvex::tools {
 
@@ -43,26 +43,6 @@ class StatusLinePrinter : public engine::TranscoderCallouts {
   std::ostream& out_;
   const bool terminal_;
   size_t shown_ = 0;  // length of the line on the terminal now
-};
-
-// Warnings and errors of the engine and of the media libraries go to `err` as they come, each
-// on a line of its own, from whichever thread logs them.
-class WarningPrinter {
- public:
-  explicit WarningPrinter(std::ostream& err) {
-    engine::TEngineLogger& logger = engine::TEngineLogger::Instance();
-    logger.SetTriggerEventInMainThread(false);
-    logger.SetOnLog([&err](engine::TEngineLogger*, uint32_t, engine::TLogLevel level,
-                           const std::string& message) {
-      if (level > engine::llWarning) return;
-      err << message;
-      if (message.empty() || message.back() != '\n') err << '\n';
-      err.flush();
-    });
-  }
-  ~WarningPrinter() { engine::TEngineLogger::Instance().SetOnLog(nullptr); }
-  WarningPrinter(const WarningPrinter&) = delete;
-  WarningPrinter& operator=(const WarningPrinter&) = delete;
 };
 
 }  // namespace

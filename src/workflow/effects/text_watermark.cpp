@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -62,7 +63,21 @@ engine::Bitmap24 ImageToBitmap(const QImage& image) {
   return bitmap;
 }
 
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
+
+TextBoxSize MeasureWatermarkText(const TWmFont& font, const std::string& text) {
+  // Measured on an image of the frame's resolution, so that the size fits what is drawn.
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(kDotsPerMeter);
+  device.setDotsPerMeterY(kDotsPerMeter);
+  const QRect box = QFontMetrics(ToQFont(font), &device)
+                        .boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, ToQString(text));
+  return {box.width(), box.height()};
+}
 
 void DrawTextWatermark(engine::Bitmap24& frame, const TWmRec& mark) {
   // Only the part of the box inside the frame is rendered; the rest would be cut off by the
@@ -92,9 +107,8 @@ void DrawTextWatermark(engine::Bitmap24& frame, const TWmRec& mark) {
     // Box coordinates: the text starts at the box's corner even when that lies off the frame.
     painter.translate(static_cast<qreal>(mark.TextLeft - left),
                       static_cast<qreal>(mark.TextTop - top));
-    painter.drawText(
-        QRect(0, 0, mark.TextWidth, mark.TextHeight), Qt::AlignLeft | Qt::AlignTop,
-        QString::fromUtf8(mark.WmText.data(), static_cast<qsizetype>(mark.WmText.size())));
+    painter.drawText(QRect(0, 0, mark.TextWidth, mark.TextHeight), Qt::AlignLeft | Qt::AlignTop,
+                     ToQString(mark.WmText));
   }
   BlendBitmap(frame, ImageToBitmap(image), static_cast<int>(left), static_cast<int>(top),
               mark.TextAlpha);

@@ -2,6 +2,8 @@
 // exists: the text is drawn into an image, never onto a window.
 #pragma once
 
+#include <string>
+
 #include "engine/bitmap/bitmap24.h"
 #include "workflow/watermark_entry.h"
 
@@ -12,5 +14,13 @@ namespace korvex::workflow {
 // with TextAlpha. With OpaqueBack the whole box is BackColor behind the letters; without it
 // only the letters change the frame. Font sizes are points at 96 dots per inch of the frame.
 void DrawTextWatermark(engine::Bitmap24& frame, const TWmRec& mark);
+
+struct TextBoxSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+// The box that holds `text` in `font` when drawn as DrawTextWatermark draws it.
+TextBoxSize MeasureWatermarkText(const TWmFont& font, const std::string& text);
 
 }  // namespace korvex::workflow

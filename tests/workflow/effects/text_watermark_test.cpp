@@ -99,6 +99,35 @@ TEST(TextWatermarkTest, TransparentBoxChangesOnlyTheLetters) {
   EXPECT_EQ(changes.outside, 0);
 }
 
+// A box of the measured size holds every letter: drawn into a far larger box, no letter pixel
+// lies beyond the measured width and height.
+TEST(TextWatermarkTest, MeasuredBoxHoldsTheWholeText) {
+  for (int size : {10, 26, 40}) {
+    TWmRec mark = TextMark(0x00FFFFFF, false);
+    mark.WmFont.Size = size;
+    const TextBoxSize box = MeasureWatermarkText(mark.WmFont, mark.WmText);
+    ASSERT_GT(box.Width, box.Height) << size;
+    mark.TextLeft = 0;
+    mark.TextTop = 0;
+    mark.TextWidth = 2 * box.Width;
+    mark.TextHeight = 2 * box.Height;
+    const Bitmap24 before = Plain(mark.TextWidth, mark.TextHeight, 0);
+    Bitmap24 frame = before;
+    DrawTextWatermark(frame, mark);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < frame.Height(); ++y) {
+      for (int x = 0; x < frame.Width(); ++x) {
+        if (before.Pixel(x, y) == frame.Pixel(x, y)) continue;
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+    }
+    EXPECT_GT(right, box.Width / 2) << size;
+    EXPECT_LE(right, box.Width) << size;
+    EXPECT_LE(bottom, box.Height) << size;
+  }
+}
+
 TEST(TextWatermarkTest, TextColourLandsInItsChannel) {
   struct Case {
     uint32_t colour;  // 0x00BBGGRR

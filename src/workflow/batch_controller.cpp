@@ -1,0 +1,249 @@
+#include "workflow/batch_controller.h"
+
+#include <algorithm>
+
+#include "platform/main_thread.h"
+#include "workflow/format_profile.h"
+#include "workflow/job_options_builder.h"
+
+namespace korvex::workflow {
+
+namespace {
+
+using engine::TCustomMediaConverter;
+
+bool DrawsSomething(const TWmRec& mark) {
+  return (mark.WmKind == kTextWatermark && !mark.WmText.empty()) ||
+         (mark.WmKind == kPictureWatermark && !mark.ImageFile.empty());
+}
+
+FrameEffects EffectsOf(const TlvFilesRecord& job) {
+  FrameEffects effects;
+  effects.Brightness = job.Brightness;
+  effects.Contrast = job.Contrast;
+  effects.Saturation = job.Saturation;
+  effects.Exposure = job.Exposure;
+  effects.Watermarks = job.Watermarks;
+  return effects;
+}
+
+}  // namespace
+
+bool NeedsFrameEffects(const TlvFilesRecord& job) {
+  return job.Brightness != kNeutralBrightness || job.Contrast != kNeutralContrast ||
+         job.Saturation != kNeutralSaturation || job.Exposure != kNeutralExposure ||
+         std::any_of(job.Watermarks.begin(), job.Watermarks.end(), DrawsSomething);
+}
+
+BatchController::BatchController(BatchContext context) : context_(std::move(context)) {
+  if (!context_.open_folder) context_.open_folder = platform::OpenFolder;
+  TCustomMediaConverter& converter = context_.converter;
+  converter.SetPreviewBitmap(true);
+  converter.SetOnProgress([this](TCustomMediaConverter* sender, engine::TProgressInfo* info) {
+    ConverterProgress(sender, info);
+  });
+  converter.SetOnTerminate(
+      [this](TCustomMediaConverter* sender, const engine::TTerminateInfo& info) {
+        ConverterTerminate(sender, info);
+      });
+  converter.SetOnPreviewBitmap(
+      [this](TCustomMediaConverter* sender, const engine::TPreviewInfo& info) {
+        ConverterPreviewBitmap(sender, info);
+      });
+  converter.SetOnCustomHook([this](TCustomMediaConverter* sender, engine::THookInfo* info) {
+    ConverterCustomHook(sender, info);
+  });
+}
+
+BatchController::~BatchController() {
+  if (running_) {
+    context_.converter.Stop(true);
+    platform::MainThread::WaitPumping([this] { return !running_; });
+  }
+  context_.converter.SetOnProgress(nullptr);
+  context_.converter.SetOnTerminate(nullptr);
+  context_.converter.SetOnPreviewBitmap(nullptr);
+  context_.converter.SetOnCustomHook(nullptr);
+}
+
+void BatchController::ApplyPriority() {
+  using platform::TThreadPriority;
+  switch (context_.settings.Priority()) {
+    case 0:
+      context_.converter.SetThreadPriority(TThreadPriority::tpIdle);
+      break;
+    case 1:
+      context_.converter.SetThreadPriority(TThreadPriority::tpNormal);
+      break;
+    case 2:
+      context_.converter.SetThreadPriority(TThreadPriority::tpLower);
+      break;
+    case 3:
+      context_.converter.SetThreadPriority(TThreadPriority::tpLowest);
+      break;
+    default:
+      break;  // an unknown value keeps the priority the converter has
+  }
+}
+
+int BatchController::BuildTasks() {
+  ApplyPriority();
+  const std::vector<int> rows = context_.list.CheckedRows();
+  if (rows.empty()) return 0;
+
+  checked_rows_.clear();
+  tasks_.clear();
+  task_effects_.clear();
+  skipped_.clear();
+  task_ends_.clear();
+  if (on_stop_preview_) on_stop_preview_();
+  context_.converter.ClearTasks();
+  context_.converter.SetPreview(true);
+
+  const int format_code = context_.settings.FormatCode();
+  const std::string extension = FormatProfile(context_.format_ini, format_code).FileExt();
+  DestinationReservations reservations;
+  try {
+    for (int row : rows) BuildTask(row, format_code, extension, reservations);
+  } catch (...) {
+    // Tasks already made would leave their empty output files behind until the next start.
+    context_.converter.AVProbe().CloseFile();
+    context_.converter.ClearTasks();
+    checked_rows_.clear();
+    tasks_.clear();
+    task_effects_.clear();
+    throw;
+  }
+  ReportSkipped();
+  return static_cast<int>(checked_rows_.size());
+}
+
+bool BatchController::BuildTask(int row, int format_code, const std::string& extension,
+                                DestinationReservations& reservations) {
+  TCustomMediaConverter& converter = context_.converter;
+  engine::TMediaProbe& probe = converter.AVProbe();
+  TlvFilesRecord& job = context_.list.Record(row);
+  const std::string& source = context_.list.Row(row).Caption;
+
+  engine::TInputOptions input;
+  input.FileName = source;
+  if (!probe.LoadFile(source)) {
+    skipped_.push_back({source, probe.LastErrMsg()});
+    return false;
+  }
+  input.ForceFormat = probe.FormatName();
+  input.StartTime = job.TrimStart;
+
+  const std::string output_path = DestinationName(
+      probe.FileName(), "." + extension, context_.settings, context_.dialogs, reservations);
+  // The format's picture fit replaces the crop dialog's choice at every start.
+  job.ZoomMode = context_.settings.Ini().ReadString(FormatSectionName(format_code), "parazoom",
+                                                    kZoomLetterbox);
+  engine::TOutputOptions output;
+  output.FileName = output_path;
+  if (job.CropTop > 0 || job.CropLeft > 0 || job.CropBottom > 0 || job.CropRight > 0) {
+    output.CropTop = job.CropTop;
+    output.CropBottom = job.CropBottom;
+    output.CropLeft = job.CropLeft;
+    output.CropRight = job.CropRight;
+  }
+  if (job.TrimDuration > 0) output.Duration = job.TrimDuration;
+  BuildJobOptions(job, format_code, output, probe, input, context_.dialogs, context_.settings.Ini(),
+                  context_.format_ini);
+
+  const int task = converter.AddTask(source, &input);
+  if (task < 0) {
+    skipped_.push_back({source, converter.LastErrMsg()});
+    probe.CloseFile();
+    return false;
+  }
+  output.CustomHook = NeedsFrameEffects(job);
+  if (!converter.SetOutputFile(task, output_path, &output)) {
+    skipped_.push_back({source, converter.LastErrMsg()});
+    converter.RemoveTask(task);
+    probe.CloseFile();
+    return false;
+  }
+  probe.CloseFile();
+  checked_rows_.push_back(row);
+  tasks_.push_back({std::move(input), std::move(output)});
+  task_effects_.push_back(EffectsOf(job));
+  return true;
+}
+
+void BatchController::ReportSkipped() {
+  if (skipped_.empty()) return;
+  std::string text = "These files cannot be converted and are left out:";
+  for (const SkippedJob& job : skipped_) text += "\n" + job.SourceFile + ": " + job.Reason;
+  context_.dialogs.MessageBox("Warning", text, platform::DialogIcon::Warning,
+                              platform::DialogButtons::Ok);
+}
+
+void BatchController::StartRun() {
+  running_ = true;
+  context_.converter.StartTask(1);
+}
+
+void BatchController::StopRun() { context_.converter.Stop(true); }
+
+void BatchController::ConverterProgress(TCustomMediaConverter* /*Sender*/,
+                                        engine::TProgressInfo* AProgressInfo) {
+  const int task = AProgressInfo->TaskIndex;
+  if (task < 0 || task >= static_cast<int>(checked_rows_.size())) return;
+  const int row = checked_rows_[task];
+  const ProgressLabels labels = MakeProgressLabels(*AProgressInfo, context_.converter.TasksCount(),
+                                                   context_.list.Row(row).Caption);
+  if (labels.Percent >= 0) context_.list.SetProgress(row, std::to_string(labels.Percent) + "%");
+  if (view_) view_->ShowProgress(labels);
+}
+
+void BatchController::ConverterTerminate(TCustomMediaConverter* /*Sender*/,
+                                         const engine::TTerminateInfo& ATerminateInfo) {
+  // Notices come on threads of their own; what they change belongs to the main thread.
+  platform::MainThread::Run([this, &ATerminateInfo] {
+    if (ATerminateInfo.TaskIndex < 0) {
+      RunEnded();
+    } else {
+      TaskEnded(ATerminateInfo);
+    }
+  });
+}
+
+void BatchController::TaskEnded(const engine::TTerminateInfo& info) {
+  task_ends_.push_back(info);
+  if (view_) view_->TaskEnded(info);
+  // A stopped or failed task keeps the last percentage it showed.
+  if (!info.Finished || info.TaskIndex >= static_cast<int>(checked_rows_.size())) return;
+  context_.list.SetProgress(checked_rows_[info.TaskIndex], "100%");
+  if (info.TaskIndex + 1 == static_cast<int>(checked_rows_.size())) LastTaskFinished();
+}
+
+void BatchController::LastTaskFinished() {
+  if (!view_) return;
+  if (view_->OpenFolderWhenDone()) {
+    context_.open_folder(context_.settings.Folder(FolderSetting::kOutput));
+  }
+  if (view_->ShutDownWhenDone()) context_.power_off.Request();
+}
+
+void BatchController::RunEnded() {
+  if (on_run_ended_) on_run_ended_();
+  context_.converter.ClearTasks();
+  running_ = false;
+  if (view_) view_->Close();
+}
+
+void BatchController::ConverterPreviewBitmap(TCustomMediaConverter* /*Sender*/,
+                                             const engine::TPreviewInfo& APreviewInfo) {
+  const engine::Bitmap24* picture = APreviewInfo.Bitmap;
+  if (picture && picture->Width() > 0 && picture->Height() > 0) preview_ = *picture;
+}
+
+void BatchController::ConverterCustomHook(TCustomMediaConverter* /*Sender*/,
+                                          engine::THookInfo* AHookInfo) {
+  const int task = AHookInfo->TaskIndex;
+  if (task < 0 || task >= static_cast<int>(task_effects_.size()) || !AHookInfo->Bitmap) return;
+  ApplyFrameEffects(*AHookInfo->Bitmap, task_effects_[task], AHookInfo->PTS);
+}
+
+}  // namespace korvex::workflow

@@ -1,0 +1,128 @@
+// The batch controller: turns the checked rows of the job list into converter tasks, runs
+// them, and carries the converter's events into the list and the progress view: percentages,
+// finished files, the actions after the last file, the live picture, and each frame's effects.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/bitmap/bitmap24.h"
+#include "engine/converter/media_converter.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "platform/shell.h"
+#include "workflow/app_settings.h"
+#include "workflow/destination_name.h"
+#include "workflow/effects/frame_effects.h"
+#include "workflow/job_list.h"
+#include "workflow/progress_view.h"
+
+namespace korvex::workflow {
+
+struct BatchContext {
+  engine::TCustomMediaConverter& converter;
+  JobList& list;
+  AppSettings& settings;
+  const platform::IniFile& format_ini;
+  platform::Dialogs& dialogs;
+  platform::PowerOff& power_off;
+  // Shows a folder in the file manager; the desktop's when empty.
+  std::function<bool(const std::string&)> open_folder;
+};
+
+// A checked job that could not be made into a task, and why.
+struct SkippedJob {
+  std::string SourceFile;
+  std::string Reason;
+};
+
+// The records a task was made with.
+struct BuiltTask {
+  engine::TInputOptions Input;
+  engine::TOutputOptions Output;
+};
+
+// True when the job changes its frames: an adjustment away from neutral, or a watermark that
+// draws something.
+bool NeedsFrameEffects(const TlvFilesRecord& job);
+
+class BatchController {
+ public:
+  // Takes over the converter's four event handlers; the converter must outlive the controller.
+  explicit BatchController(BatchContext context);
+  // Stops a run that still lasts and gives the converter's handlers back.
+  ~BatchController();
+  BatchController(const BatchController&) = delete;
+  BatchController& operator=(const BatchController&) = delete;
+
+  void SetProgressView(ProgressView* view) { view_ = view; }
+  // Called when a run has ended, before the view closes: the commands come back.
+  void SetOnRunEnded(std::function<void()> handler) { on_run_ended_ = std::move(handler); }
+  // Called before the tasks are built: the preview player must give up its file.
+  void SetOnStopPreview(std::function<void()> handler) { on_stop_preview_ = std::move(handler); }
+
+  // The start procedure up to the run: sets the converter's priority from the settings and
+  // makes one task per checked row. A job whose source cannot be loaded, or whose task cannot
+  // be made, is left out and reported once for all such jobs in a warning. Returns the number
+  // of tasks; 0 means there is nothing to run. What the parameter builder raises ends the
+  // start with no task left behind.
+  int BuildTasks();
+  // Starts the built tasks, one at a time on a worker thread.
+  void StartRun();
+  // Stops the run, waiting for the running task to end.
+  void StopRun();
+  // True from StartRun until the run's final notice has been handled.
+  bool Running() const { return running_; }
+
+  // Task index → row of the job list, one entry per task of the run.
+  const std::vector<int>& CheckedRows() const { return checked_rows_; }
+  const std::vector<SkippedJob>& Skipped() const { return skipped_; }
+  // The records of each task, by task index.
+  const std::vector<BuiltTask>& Tasks() const { return tasks_; }
+  // How each task of the last run ended, in the order they ended.
+  const std::vector<engine::TTerminateInfo>& TaskEnds() const { return task_ends_; }
+  // The picture last encoded, as the progress window shows it. Main thread.
+  const engine::Bitmap24& PreviewPicture() const { return preview_; }
+
+  // The converter's event handlers.
+  void ConverterProgress(engine::TCustomMediaConverter* Sender,
+                         engine::TProgressInfo* AProgressInfo);
+  void ConverterTerminate(engine::TCustomMediaConverter* Sender,
+                          const engine::TTerminateInfo& ATerminateInfo);
+  void ConverterPreviewBitmap(engine::TCustomMediaConverter* Sender,
+                              const engine::TPreviewInfo& APreviewInfo);
+  void ConverterCustomHook(engine::TCustomMediaConverter* Sender, engine::THookInfo* AHookInfo);
+
+ private:
+  void ApplyPriority();
+  // One checked row into one task; false when the job was left out.
+  bool BuildTask(int row, int format_code, const std::string& extension,
+                 DestinationReservations& reservations);
+  void ReportSkipped();
+  // The termination's effects, on the main thread.
+  void TaskEnded(const engine::TTerminateInfo& info);
+  void RunEnded();
+  void LastTaskFinished();
+
+  BatchContext context_;
+  ProgressView* view_ = nullptr;
+  std::function<void()> on_run_ended_;
+  std::function<void()> on_stop_preview_;
+
+  // Written by BuildTasks before a run, only read while it lasts.
+  std::vector<int> checked_rows_;
+  std::vector<BuiltTask> tasks_;
+  // The effects of each task, read by the hook on the task's worker; the watermark pictures
+  // are cached in them.
+  std::vector<FrameEffects> task_effects_;
+  std::vector<SkippedJob> skipped_;
+
+  // Main thread.
+  std::vector<engine::TTerminateInfo> task_ends_;
+  engine::Bitmap24 preview_;
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace korvex::workflow

@@ -1,0 +1,37 @@
+// Adding source files to the job list: each new file is opened and probed by a converter task
+// made for that purpose only, and listed with its length and a proposed output name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/converter/media_converter.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "workflow/app_settings.h"
+#include "workflow/job_list.h"
+
+namespace korvex::workflow {
+
+// Everything adding needs besides the list.
+struct JobListAddContext {
+  engine::TCustomMediaConverter& converter;
+  AppSettings& settings;
+  const platform::IniFile& format_ini;
+  platform::Dialogs& dialogs;
+};
+
+// Adds the paths in order. Folders, paths already listed (exact text) and files that cannot
+// be opened as media are passed over without a message. Each new row is checked, holds a new
+// job record, its length in whole seconds twice and the proposed output file name; row 0 is
+// selected afterwards when anything was added. The converter's task list is empty afterwards.
+// Returns the number of rows added.
+int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
+                      const JobListAddContext& context);
+
+// The Add command: loads the engine's libraries from `library_folder` (nothing happens when
+// they cannot be loaded), asks for files and adds them. Returns the number of rows added.
+int RunAddCommand(JobList& list, const JobListAddContext& context,
+                  const std::string& library_folder);
+
+}  // namespace korvex::workflow

@@ -1,0 +1,278 @@
+#include "batch_command.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "engine/bitmap/bitmap24.h"
+#include "engine/bitmap/bmp_file.h"
+#include "engine/converter/media_converter.h"
+#include "engine/options/task_options_text.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "platform/main_thread.h"
+#include "platform/shell.h"
+#include "terminal_dialogs.h"
+#include "terminal_progress_view.h"
+#include "warning_printer.h"
+#include "workflow/app_settings.h"
+#include "workflow/batch_controller.h"
+#include "workflow/effects/text_watermark.h"
+#include "workflow/format_catalogue.h"
+#include "workflow/format_profile.h"
+#include "workflow/global_object.h"
+#include "workflow/job_list.h"
+#include "workflow/job_list_adding.h"
+#include "workflow/output_folders.h"
+
+namespace korvex::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using workflow::FolderSetting;
+
+// A watermark of the command line starts as the watermark editor's new ones do: 26-point
+// blue text on a green box, or the picture, both at opacity 125. Text sits near the top-left.
+constexpr int kNewMarkAlpha = 125;
+constexpr uint32_t kBlue = 0x00FF0000;   // 0x00BBGGRR
+constexpr uint32_t kGreen = 0x00008000;  // 0x00BBGGRR
+constexpr int kTextMargin = 10;
+
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A private copy of the application INI, removed with its folder at the end.
+class SettingsCopy {
+ public:
+  explicit SettingsCopy(const std::string& app_ini) {
+    std::string pattern = (fs::temp_directory_path() / "korvex-convert-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw CommandError("cannot make a temporary folder");
+    folder_ = pattern;
+    path_ = folder_ + "/" + platform::kAppIniName;
+    std::error_code error;
+    if (fs::exists(app_ini, error)) fs::copy_file(app_ini, path_, error);
+    if (error) throw CommandError("cannot read the settings file " + app_ini);
+  }
+  ~SettingsCopy() {
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
+  SettingsCopy(const SettingsCopy&) = delete;
+  SettingsCopy& operator=(const SettingsCopy&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+void ChooseFormat(workflow::AppSettings& settings, const platform::IniFile& format_ini, int code) {
+  if (!format_ini.SectionExists(workflow::FormatSectionName(code))) {
+    throw CommandError("no output format has the code " + std::to_string(code));
+  }
+  const std::optional<std::string> name = workflow::FormatCatalogue().NameOfCode(code);
+  settings.SetChosenFormat(name.value_or(workflow::kDefaultFormatName), code);
+}
+
+void ChooseOutputFolder(workflow::AppSettings& settings, const std::string& folder) {
+  std::error_code error;
+  const std::string absolute = fs::absolute(folder, error).lexically_normal().string();
+  if (error || !platform::CreateFolderTree(absolute) ||
+      !workflow::TGlobalObject::CanWriteFolder(absolute)) {
+    throw CommandError("cannot write into the output folder " + folder);
+  }
+  settings.SetFolder(FolderSetting::kOutput, absolute);
+}
+
+workflow::TWmRec WatermarkOf(const WatermarkArgument& argument) {
+  workflow::TWmRec mark;
+  mark.WmKind = argument.kind;
+  mark.StartSec = argument.from;
+  mark.EndSec = argument.to;
+  if (argument.kind == workflow::kTextWatermark) {
+    mark.WmText = argument.text_or_file;
+    mark.WmFont.Size = 26;
+    mark.WmFont.Color = kBlue;
+    mark.BackColor = kGreen;
+    mark.OpaqueBack = true;
+    mark.TextAlpha = kNewMarkAlpha;
+    mark.TextLeft = kTextMargin;
+    mark.TextTop = kTextMargin;
+    const workflow::TextBoxSize box = workflow::MeasureWatermarkText(mark.WmFont, mark.WmText);
+    mark.TextWidth = box.Width;
+    mark.TextHeight = box.Height;
+    return mark;
+  }
+  engine::Bitmap24 picture;
+  try {
+    picture = engine::ReadBmpFile(argument.text_or_file);
+  } catch (const std::exception& error) {
+    throw CommandError(error.what());
+  }
+  mark.ImageFile = fs::absolute(argument.text_or_file).string();
+  mark.ImageLeft = argument.x;
+  mark.ImageTop = argument.y;
+  mark.ImageWidth = picture.Width();
+  mark.ImageHeight = picture.Height();
+  mark.ImageAlpha = kNewMarkAlpha;
+  return mark;
+}
+
+// The edits of the command line, as the editing dialogs would store them in every job.
+void ApplyEdits(const BatchArguments& arguments, workflow::JobList& list) {
+  std::vector<workflow::TWmRec> marks;
+  for (const WatermarkArgument& argument : arguments.watermarks) {
+    marks.push_back(WatermarkOf(argument));
+  }
+  for (int row = 0; row < list.Count(); ++row) {
+    workflow::TlvFilesRecord& job = list.Record(row);
+    if (arguments.trim_start_us) {
+      job.TrimStart = *arguments.trim_start_us;
+      job.TrimDuration = *arguments.trim_length_us;
+      const int64_t length = std::stoll(list.Row(row).Length);
+      const int64_t kept = job.TrimDuration > 0
+                               ? job.TrimDuration / 1000000
+                               : std::max<int64_t>(length - job.TrimStart / 1000000, 0);
+      list.SetTrimmedLength(row, std::to_string(kept));
+    }
+    if (arguments.crop) {
+      // Margins are kept even, as the crop dialog keeps them.
+      const auto& crop = *arguments.crop;
+      job.CropTop = job.CropUpView = crop[0] / 2 * 2;
+      job.CropLeft = job.CropLeftView = crop[1] / 2 * 2;
+      job.CropBottom = job.CropDownView = crop[2] / 2 * 2;
+      job.CropRight = job.CropRightView = crop[3] / 2 * 2;
+    }
+    if (arguments.brightness) job.Brightness = *arguments.brightness;
+    if (arguments.contrast) job.Contrast = *arguments.contrast;
+    if (arguments.saturation) job.Saturation = *arguments.saturation;
+    if (arguments.exposure) job.Exposure = *arguments.exposure;
+    job.Watermarks.insert(job.Watermarks.end(), marks.begin(), marks.end());
+  }
+}
+
+// The files that did not become jobs, each said on `err`. A file given twice is one job.
+int ReportFilesLeftOut(const std::vector<std::string>& files, const workflow::JobList& list,
+                       std::ostream& err) {
+  int left_out = 0;
+  for (const std::string& file : files) {
+    if (list.Contains(file)) continue;
+    std::error_code error;
+    err << "korvex-convert: " << file << ": "
+        << (fs::is_directory(file, error) ? "is a folder" : "cannot be opened as media")
+        << ", left out\n";
+    ++left_out;
+  }
+  return left_out;
+}
+
+void PrintDryRun(const workflow::BatchController& controller, const workflow::JobList& list,
+                 std::ostream& out) {
+  const auto& tasks = controller.Tasks();
+  for (size_t task = 0; task < tasks.size(); ++task) {
+    out << "# job " << task + 1 << ": " << list.Row(controller.CheckedRows()[task]).Caption
+        << "\n[input]\n";
+    for (const std::string& line : engine::OptionLines(tasks[task].Input)) out << line << "\n";
+    out << "[output]\n";
+    for (const std::string& line : engine::OptionLines(tasks[task].Output)) out << line << "\n";
+  }
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+// Runs the built tasks; Ctrl+C stops the running file so that what it holds stays playable.
+void RunTasks(workflow::BatchController& controller) {
+  interrupted = 0;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  controller.StartRun();
+  bool stopping = false;
+  while (controller.Running()) {
+    platform::MainThread::WaitPumping([&] { return !controller.Running() || interrupted; },
+                                      std::chrono::milliseconds(200));
+    if (interrupted && !stopping) {
+      stopping = true;
+      controller.StopRun();
+    }
+  }
+  std::signal(SIGINT, previous);
+}
+
+bool AllFinished(const workflow::BatchController& controller) {
+  const auto& ends = controller.TaskEnds();
+  return ends.size() == controller.Tasks().size() &&
+         std::all_of(ends.begin(), ends.end(), [](const auto& end) { return end.Finished; });
+}
+
+int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal, std::ostream& err,
+        bool ask_user) {
+  if (!arguments.appdata.empty()) setenv("KORVEX_APPDATA", arguments.appdata.c_str(), 1);
+  workflow::TGlobalObject& global = workflow::CreateGlobalObject();
+  SettingsCopy settings_copy(global.AppIniPath());
+  workflow::AppSettings settings(settings_copy.Path());
+  const platform::IniFile format_ini(global.FormatIniPath());
+  if (arguments.format_code) ChooseFormat(settings, format_ini, *arguments.format_code);
+  if (arguments.output_dir.empty()) {
+    workflow::CheckFolderAtStartUp(settings, FolderSetting::kOutput);
+  } else {
+    ChooseOutputFolder(settings, arguments.output_dir);
+  }
+
+  WarningPrinter warnings(err);
+  TerminalDialogs dialogs(err, arguments.size_answer, ask_user);
+  engine::TMediaConverter converter;
+  if (!converter.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
+    throw CommandError(converter.LastErrMsg());
+  }
+  workflow::JobList list;
+  workflow::AddFilesToJobList(list, arguments.files, {converter, settings, format_ini, dialogs});
+  int status = ReportFilesLeftOut(arguments.files, list, err) > 0 ? 1 : 0;
+  ApplyEdits(arguments, list);
+
+  platform::SystemPowerOff never_used;  // the terminal view never asks for a power-off
+  workflow::BatchController controller(
+      {converter, list, settings, format_ini, dialogs, never_used, nullptr});
+  const int tasks = controller.BuildTasks();
+  if (!controller.Skipped().empty()) status = 1;
+  if (tasks == 0) return 1;
+  if (arguments.dry_run) {
+    PrintDryRun(controller, list, out);
+    converter.ClearTasks();
+    return status;
+  }
+
+  std::vector<std::string> sources;
+  for (int row : controller.CheckedRows()) sources.push_back(list.Row(row).Caption);
+  TerminalProgressView view(out, out_is_terminal, err, std::move(sources));
+  controller.SetProgressView(&view);
+  RunTasks(controller);
+  return AllFinished(controller) ? status : 1;
+}
+
+}  // namespace
+
+int RunBatchCommand(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal,
+                    std::ostream& err, bool ask_user) {
+  try {
+    const int status = Run(arguments, out, out_is_terminal, err, ask_user);
+    workflow::FreeGlobalObject();
+    return status;
+  } catch (const CommandError& error) {
+    err << "korvex-convert: " << error.what() << "\n";
+    workflow::FreeGlobalObject();
+    return 2;
+  } catch (const std::exception& error) {
+    err << "korvex-convert: " << error.what() << "\n";
+    workflow::FreeGlobalObject();
+    return 1;
+  }
+}
+
+}  // namespace korvex::tools
