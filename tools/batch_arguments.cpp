@@ -71,7 +71,7 @@ class Parser {
     } else if (name == "--output-dir") {
       result.output_dir = value;
     } else if (name == "--format") {
-      return Int(name, value, 1, 1000000, result.format_code);
+      return Int(name, value, 0, 1000000, result.format_code);
     } else if (name == "--trim") {
       return Trim(value, result);
     } else if (name == "--crop") {
