@@ -1,0 +1,269 @@
+#include "workflow/batch_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/bitmap/bitmap24.h"
+#include "fixtures/sample_media.h"
+#include "platform/app_paths.h"
+#include "platform/main_thread.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_environment.h"
+#include "workflow/effects/frame_effects.h"
+#include "workflow/format_profile.h"
+#include "workflow/job_options_error.h"
+
+namespace korvex::workflow {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Sample;
+using platform::TThreadPriority;
+
+// Everything shown, in order, with the two end-of-batch choices ticked.
+class RecordingView : public ProgressView {
+ public:
+  void ShowProgress(const ProgressLabels& labels) override {
+    if (progress_texts.empty() || progress_texts.back() != labels.Progress) {
+      progress_texts.push_back(labels.Progress);
+    }
+    if (on_progress) on_progress(labels);
+  }
+  void TaskEnded(const engine::TTerminateInfo& info) override {
+    events.push_back("ended " + std::to_string(info.TaskIndex) +
+                     (info.Finished ? " finished" : " not finished"));
+  }
+  bool OpenFolderWhenDone() const override { return true; }
+  bool ShutDownWhenDone() const override { return true; }
+  void Close() override { events.push_back("closed"); }
+
+  std::vector<std::string> progress_texts;  // each new "[i/n]" once
+  std::vector<std::string> events;
+  std::function<void(const ProgressLabels&)> on_progress;
+};
+
+class CountingPowerOff : public platform::PowerOff {
+ public:
+  explicit CountingPowerOff(std::vector<std::string>& events) : events_(events) {}
+  bool Request() override {
+    events_.push_back("power off");
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+class BatchControllerTest : public testing::TempEnvironment {
+ protected:
+  void SetUp() override {
+    TempEnvironment::SetUp();
+    ASSERT_TRUE(converter.LoadAVLib(Root())) << converter.LastErrMsg();
+    settings.emplace(AppData() + "/" + platform::kAppIniName);
+    controller.emplace(BatchContext{converter, list, *settings, format_ini, dialogs, power_off,
+                                    [this](const std::string& folder) {
+                                      opened_folders.push_back(folder);
+                                      view.events.push_back("folder opened");
+                                      return true;
+                                    }});
+    settings->Ini().WriteString("settings", "OutPutDir", OutputFolder());
+    controller->SetProgressView(&view);
+    controller->SetOnRunEnded([this] { view.events.push_back("commands back"); });
+  }
+
+  std::string OutputFolder() const { return Root() + "/out"; }
+
+  // Rows for copies of a sample, named clip0, clip1, ...
+  void AddRows(Sample sample, int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string path = Root() + "/clip" + std::to_string(list.Count()) + ".mkv";
+      fs::copy_file(fixtures::SamplePath(sample), path);
+      JobRow row;
+      row.Caption = path;
+      row.Record = std::make_unique<TlvFilesRecord>();
+      row.Record->SourceFile = path;
+      list.Append(std::move(row));
+    }
+  }
+
+  // Starts the built tasks and waits for the run's end.
+  void Run() {
+    controller->StartRun();
+    ASSERT_TRUE(platform::MainThread::WaitPumping([this] { return !controller->Running(); },
+                                                  std::chrono::seconds(120)));
+  }
+
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> names;
+    if (!fs::exists(OutputFolder())) return names;
+    for (const auto& entry : fs::directory_iterator(OutputFolder())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  engine::TMediaConverter converter;
+  JobList list;
+  std::optional<AppSettings> settings;  // made once the test's folders exist
+  platform::IniFile format_ini{KORVEX_DELIVERED_FORMAT_INI};
+  testing::FakeDialogs dialogs;
+  RecordingView view;
+  CountingPowerOff power_off{view.events};
+  std::vector<std::string> opened_folders;
+  std::optional<BatchController> controller;
+};
+
+TEST_F(BatchControllerTest, ThreeCheckedRowsOfFiveRunInTurnAndTheLastOneEndsTheBatch) {
+  AddRows(Sample::kMkvVideoOnly, 5);
+  list.SetChecked(1, false);
+  list.SetChecked(3, false);
+
+  ASSERT_EQ(controller->BuildTasks(), 3);
+  EXPECT_EQ(controller->CheckedRows(), (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(converter.TasksCount(), 3);
+  Run();
+
+  EXPECT_EQ(view.progress_texts, (std::vector<std::string>{"[1/3]", "[2/3]", "[3/3]"}));
+  EXPECT_EQ(view.events,
+            (std::vector<std::string>{"ended 0 finished", "ended 1 finished", "ended 2 finished",
+                                      "folder opened", "power off", "commands back", "closed"}));
+  EXPECT_EQ(opened_folders, (std::vector<std::string>{OutputFolder()}));
+  for (int row : {0, 2, 4}) EXPECT_EQ(list.Row(row).Progress, "100%") << row;
+  for (int row : {1, 3}) EXPECT_EQ(list.Row(row).Progress, "") << row;
+  EXPECT_EQ(OutputFiles(),
+            (std::vector<std::string>{"clip0_(new).mp4", "clip2_(new).mp4", "clip4_(new).mp4"}));
+  EXPECT_EQ(converter.TasksCount(), 0);  // the run's end clears the tasks
+  EXPECT_GT(controller->PreviewPicture().Width(), 0);
+}
+
+TEST_F(BatchControllerTest, StoppedLastTaskNeitherOpensTheFolderNorPowersOff) {
+  AddRows(Sample::kAvi720p, 1);
+  converter.SetProgressInterval(100);
+  // The first report stops the run, as closing the progress window does.
+  view.on_progress = [this](const ProgressLabels&) { converter.Stop(false); };
+  ASSERT_EQ(controller->BuildTasks(), 1);
+  Run();
+
+  EXPECT_EQ(view.events,
+            (std::vector<std::string>{"ended 0 not finished", "commands back", "closed"}));
+  EXPECT_NE(list.Row(0).Progress, "100%");
+  EXPECT_TRUE(opened_folders.empty());
+}
+
+TEST_F(BatchControllerTest, SourceGoneSinceAddingIsReportedAndTheOtherJobsStillRun) {
+  AddRows(Sample::kMkvVideoOnly, 3);
+  fs::remove(list.Row(1).Caption);
+
+  ASSERT_EQ(controller->BuildTasks(), 2);
+  EXPECT_EQ(controller->CheckedRows(), (std::vector<int>{0, 2}));
+  ASSERT_EQ(controller->Skipped().size(), 1u);
+  EXPECT_EQ(controller->Skipped()[0].SourceFile, list.Row(1).Caption);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].caption, "Warning");
+  EXPECT_NE(dialogs.messages[0].text.find(list.Row(1).Caption), std::string::npos);
+  Run();
+
+  EXPECT_EQ(list.Row(0).Progress, "100%");
+  EXPECT_EQ(list.Row(2).Progress, "100%");
+  // The last task of the run is the batch's last: its end still opens the folder.
+  EXPECT_EQ(opened_folders.size(), 1u);
+}
+
+TEST_F(BatchControllerTest, BuilderErrorEndsTheStartWithNoTaskOrFileLeft) {
+  AddRows(Sample::kMkvVideoOnly, 2);
+  settings->Ini().WriteString(FormatSectionName(1), "paraVideoEncoder", "mpeg4");
+  settings->Ini().WriteString(FormatSectionName(1), "paraVolume", "loud");
+  EXPECT_THROW(controller->BuildTasks(), JobOptionsError);
+  EXPECT_EQ(converter.TasksCount(), 0);
+  EXPECT_TRUE(controller->CheckedRows().empty());
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+TEST_F(BatchControllerTest, PriorityComesFromTheSettingsAndUnknownValuesKeepIt) {
+  const std::pair<int, TThreadPriority> cases[] =
+      {
+          {0, TThreadPriority::tpIdle},   {1, TThreadPriority::tpNormal},
+          {2, TThreadPriority::tpLower},  {3, TThreadPriority::tpLowest},
+          {7, TThreadPriority::tpLowest},  // left as the previous start set it
+      };
+  for (const auto& [stored, expected] : cases) {
+    settings->SetPriority(stored);
+    EXPECT_EQ(controller->BuildTasks(), 0);  // no rows: only the priority is set
+    EXPECT_EQ(converter.ThreadPriority(), expected) << stored;
+  }
+}
+
+TEST_F(BatchControllerTest, HookAppliesTheEffectsOfTheTasksRow) {
+  AddRows(Sample::kMkvVideoOnly, 2);
+  list.SetChecked(0, false);
+  TlvFilesRecord& job = list.Record(1);
+  job.Brightness = 300;
+  job.Contrast = 20;
+  job.ZoomMode = "pan";
+  settings->Ini().WriteString(FormatSectionName(1), "parazoom", "center");
+  ASSERT_EQ(controller->BuildTasks(), 1);
+  EXPECT_TRUE(controller->Tasks()[0].Output.CustomHook);
+  EXPECT_EQ(job.ZoomMode, "center");  // the format's fit replaces the job's at every start
+
+  engine::Bitmap24 frame(64, 48);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) frame.SetPixel(x, y, x * 4, y * 5, 128);
+  }
+  engine::Bitmap24 expected = frame;
+  FrameEffects effects;
+  effects.Brightness = 300;
+  effects.Contrast = 20;
+  ApplyFrameEffects(expected, effects, 0);
+
+  engine::THookInfo info;
+  info.TaskIndex = 0;
+  info.Bitmap = &frame;
+  controller->ConverterCustomHook(&converter, &info);
+  EXPECT_TRUE(frame == expected);
+  EXPECT_TRUE(info.Update);
+  EXPECT_FALSE(info.StopHook);
+  converter.ClearTasks();
+}
+
+TEST(NeedsFrameEffectsTest, AdjustmentsAwayFromNeutralOrAWatermarkThatDraws) {
+  TWmRec empty_text;
+  TWmRec picture;
+  picture.WmKind = kPictureWatermark;
+  picture.ImageFile = "/logo.bmp";
+  TWmRec text;
+  text.WmText = "Korvex";
+
+  struct Case {
+    std::function<void(TlvFilesRecord&)> edit;
+    bool needed;
+  };
+  const Case cases[] = {
+      {[](TlvFilesRecord&) {}, false},
+      {[](TlvFilesRecord& job) { job.Brightness = 256; }, true},
+      {[](TlvFilesRecord& job) { job.Contrast = -1; }, true},
+      {[](TlvFilesRecord& job) { job.Saturation = 0; }, true},
+      {[](TlvFilesRecord& job) { job.Exposure = 5; }, true},
+      {[&](TlvFilesRecord& job) { job.Watermarks = {empty_text}; }, false},
+      {[&](TlvFilesRecord& job) { job.Watermarks = {text}; }, true},
+      // An empty first entry does not hide the picture after it.
+      {[&](TlvFilesRecord& job) {
+         job.Watermarks = {empty_text, picture};
+       },
+       true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TlvFilesRecord job;
+    cases[i].edit(job);
+    EXPECT_EQ(NeedsFrameEffects(job), cases[i].needed) << i;
+  }
+}
+
+}  // namespace
+}  // namespace korvex::workflow
