@@ -91,14 +91,15 @@ int BatchController::BuildTasks() {
   const std::vector<int> rows = context_.list.CheckedRows();
   if (rows.empty()) return 0;
 
+  if (on_stop_preview_) on_stop_preview_();
+  // Refused while a run lasts, before anything its handlers read has changed.
+  context_.converter.ClearTasks();
+  context_.converter.SetPreview(true);
   checked_rows_.clear();
   tasks_.clear();
   task_effects_.clear();
   skipped_.clear();
   task_ends_.clear();
-  if (on_stop_preview_) on_stop_preview_();
-  context_.converter.ClearTasks();
-  context_.converter.SetPreview(true);
 
   const int format_code = context_.settings.FormatCode();
   const std::string extension = FormatProfile(context_.format_ini, format_code).FileExt();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/bitmap/bitmap24.h"
+#include "engine/engine_exception.h"
 #include "fixtures/sample_media.h"
 #include "platform/app_paths.h"
 #include "platform/main_thread.h"
@@ -174,6 +175,18 @@ TEST_F(BatchControllerTest, SourceGoneSinceAddingIsReportedAndTheOtherJobsStillR
   EXPECT_EQ(list.Row(2).Progress, "100%");
   // The last task of the run is the batch's last: its end still opens the folder.
   EXPECT_EQ(opened_folders.size(), 1u);
+}
+
+TEST_F(BatchControllerTest, StartDuringARunIsRefusedAndTheRunGoesOn) {
+  AddRows(Sample::kMkvVideoOnly, 2);
+  ASSERT_EQ(controller->BuildTasks(), 2);
+  controller->StartRun();
+  EXPECT_THROW(controller->BuildTasks(), engine::EngineException);
+  EXPECT_EQ(controller->CheckedRows(), (std::vector<int>{0, 1}));
+  ASSERT_TRUE(platform::MainThread::WaitPumping([this] { return !controller->Running(); },
+                                                std::chrono::seconds(120)));
+  EXPECT_EQ(list.Row(0).Progress, "100%");
+  EXPECT_EQ(list.Row(1).Progress, "100%");
 }
 
 TEST_F(BatchControllerTest, BuilderErrorEndsTheStartWithNoTaskOrFileLeft) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/engine_exception.h"
 #include "engine/library_loader.h"
 
 namespace korvex::engine {
@@ -71,7 +72,7 @@ bool TCustomMediaConverter::LoadAVLib(const std::string& folder) {
 }
 
 void TCustomMediaConverter::RefuseWhileWorking(const char* operation) const {
-  if (working_) throw std::runtime_error(std::string("Cannot ") + operation + " while working.");
+  if (working_) throw EngineException(std::string("Cannot ") + operation + " while working.");
 }
 
 const TCustomMediaConverter::TaskPtr& TCustomMediaConverter::TaskAt(int task_index) const {
@@ -122,7 +123,7 @@ void TCustomMediaConverter::ClearTasks() {
   std::vector<TaskPtr> tasks;
   {
     std::lock_guard lock(state_mutex_);
-    if (working_ && !all_done_) throw std::runtime_error("Cannot ClearTasks while working.");
+    if (working_ && !all_done_) throw EngineException("Cannot ClearTasks while working.");
     tasks.swap(tasks_);
     finished_count_ = 0;
     next_index_ = -1;

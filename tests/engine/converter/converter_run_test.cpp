@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "converter_fixture.h"
+#include "engine/engine_exception.h"
 #include "platform/main_thread.h"
 #include "transcoder/media_checks.h"
 
@@ -234,7 +235,7 @@ TEST_F(ConverterRunTest, ClearTasksFromTheFinalNotice) {
     try {
       converter.ClearTasks();
       refusal = "";
-    } catch (const std::runtime_error& error) {
+    } catch (const EngineException& error) {
       refusal = error.what();
     }
   });

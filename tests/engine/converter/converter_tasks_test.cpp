@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "converter_fixture.h"
+#include "engine/engine_exception.h"
 #include "engine/library_loader.h"
 #include "engine/options/transcoder_settings.h"
 #include "platform/main_thread.h"
@@ -96,7 +97,7 @@ TEST_F(ConverterTasksTest, OperationsRefusedWhileWorking) {
   try {
     converter.ClearTasks();
     ADD_FAILURE() << "ClearTasks accepted during the run";
-  } catch (const std::runtime_error& error) {
+  } catch (const EngineException& error) {
     EXPECT_STREQ(error.what(), "Cannot ClearTasks while working.");
   }
   ASSERT_TRUE(WaitForRunEnd());
@@ -104,7 +105,7 @@ TEST_F(ConverterTasksTest, OperationsRefusedWhileWorking) {
   const auto refusal = [](const std::function<void()>& operation) -> std::string {
     try {
       operation();
-    } catch (const std::runtime_error& error) {
+    } catch (const EngineException& error) {
       return error.what();
     }
     return "accepted";
