@@ -168,7 +168,7 @@ bool BatchController::BuildTask(int row, int format_code, const std::string& ext
   probe.CloseFile();
   checked_rows_.push_back(row);
   tasks_.push_back({std::move(input), std::move(output)});
-  task_effects_.push_back(EffectsOf(job));
+  task_effects_.push_back({EffectsOf(job), job.TrimStart});
   return true;
 }
 
@@ -244,7 +244,8 @@ void BatchController::ConverterCustomHook(TCustomMediaConverter* /*Sender*/,
                                           engine::THookInfo* AHookInfo) {
   const int task = AHookInfo->TaskIndex;
   if (task < 0 || task >= static_cast<int>(task_effects_.size()) || !AHookInfo->Bitmap) return;
-  ApplyFrameEffects(*AHookInfo->Bitmap, task_effects_[task], AHookInfo->PTS);
+  const TaskEffects& of_task = task_effects_[task];
+  ApplyFrameEffects(*AHookInfo->Bitmap, of_task.effects, of_task.trim_start + AHookInfo->PTS);
 }
 
 }  // namespace korvex::workflow

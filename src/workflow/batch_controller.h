@@ -116,7 +116,13 @@ class BatchController {
   std::vector<BuiltTask> tasks_;
   // The effects of each task, read by the hook on the task's worker; the watermark pictures
   // are cached in them.
-  std::vector<FrameEffects> task_effects_;
+  struct TaskEffects {
+    FrameEffects effects;
+    // The hook's frame times count from where the conversion starts in the source; the
+    // watermarks' seconds count from the source's beginning.
+    int64_t trim_start = 0;
+  };
+  std::vector<TaskEffects> task_effects_;
   std::vector<SkippedJob> skipped_;
 
   // Main thread.

@@ -78,11 +78,10 @@ std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
     output.FrameSize = Joined(width, 'x', height);
     return pad;
   }
-  // The crop fields keep the job's margins; the picture left by them is scaled and padded.
-  const int64_t kept_width = int64_t{s.source_width} - job.CropLeft - job.CropRight;
-  const int64_t kept_height = int64_t{s.source_height} - job.CropTop - job.CropBottom;
-  return "crop=" + Joined(job.CropLeft, ':', job.CropTop) + ":" +
-         Joined(kept_width, ':', kept_height) + ",scale=" + Joined(width, ':', height) + "," + pad;
+  // The crop fields keep the job's margins, and the transcoder cuts them off before the filter
+  // text runs; the text only scales what is left and pads it. A crop filter here as well would
+  // cut the margins a second time, out of a picture that no longer has them.
+  return "scale=" + Joined(width, ':', height) + "," + pad;
 }
 
 // Cuts the longer direction of the kept picture towards 4:3, half on each side. The shape is
