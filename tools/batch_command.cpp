@@ -24,7 +24,7 @@
 #include "workflow/format_profile.h"
 #include "workflow/global_object.h"
 #include "workflow/job_list.h"
-#include "workflow/job_list_adding.h"
+#include "workflow/job_list_commands.h"
 #include "workflow/output_folders.h"
 
 namespace korvex::tools {

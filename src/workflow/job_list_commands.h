@@ -1,5 +1,6 @@
-// Adding source files to the job list: each new file is opened and probed by a converter task
-// made for that purpose only, and listed with its length and a proposed output name.
+// The commands of the job list that involve the converter. Adding: each new file is opened and
+// probed by a converter task made for that purpose only, and listed with its length and a
+// proposed output name. Clearing: the converter's tasks go with the rows.
 #pragma once
 
 #include <string>
@@ -33,5 +34,9 @@ int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
 // they cannot be loaded), asks for files and adds them. Returns the number of rows added.
 int RunAddCommand(JobList& list, const JobListAddContext& context,
                   const std::string& library_folder);
+
+// The Clear command: nothing happens to an empty list; otherwise the converter's task list is
+// cleared and every row removed.
+void RunClearCommand(JobList& list, engine::TCustomMediaConverter& converter);
 
 }  // namespace korvex::workflow

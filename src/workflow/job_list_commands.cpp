@@ -1,4 +1,4 @@
-#include "workflow/job_list_adding.h"
+#include "workflow/job_list_commands.h"
 
 #include <filesystem>
 #include <system_error>
@@ -63,6 +63,12 @@ int RunAddCommand(JobList& list, const JobListAddContext& context,
       context.dialogs.OpenFiles("Open", {{"AVI files", {"*.avi"}}, {"All files", {"*"}}}, "", true);
   if (paths.empty()) return 0;
   return AddFilesToJobList(list, paths, context);
+}
+
+void RunClearCommand(JobList& list, engine::TCustomMediaConverter& converter) {
+  if (list.Empty()) return;
+  converter.ClearTasks();
+  list.Clear();
 }
 
 }  // namespace korvex::workflow

@@ -1,4 +1,4 @@
-#include "workflow/job_list_adding.h"
+#include "workflow/job_list_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ void WriteSilentWav(const std::string& path, double seconds) {
   out << std::string(data_bytes, '\0');
 }
 
-class JobListAddingTest : public testing::TempEnvironment {
+class JobListCommandsTest : public testing::TempEnvironment {
  protected:
   void SetUp() override {
     TempEnvironment::SetUp();
@@ -71,7 +71,7 @@ class JobListAddingTest : public testing::TempEnvironment {
   JobList list;
 };
 
-TEST_F(JobListAddingTest, NewMediaFilesAreListedOnceAndTheRestPassedOverSilently) {
+TEST_F(JobListCommandsTest, NewMediaFilesAreListedOnceAndTheRestPassedOverSilently) {
   const std::string clip = Copy(Sample::kAviMpeg4Mp3, "holiday.avi");
   const std::string upper = Copy(Sample::kAviMpeg4Mp3, "HOLIDAY.avi");
   const std::string text = Copy(Sample::kNotMedia, "notes.avi");
@@ -96,14 +96,14 @@ TEST_F(JobListAddingTest, NewMediaFilesAreListedOnceAndTheRestPassedOverSilently
   EXPECT_EQ(converter.TasksCount(), 0);  // the probing tasks are gone
 }
 
-TEST_F(JobListAddingTest, LengthIsInWholeSecondsWithTheFractionDropped) {
+TEST_F(JobListCommandsTest, LengthIsInWholeSecondsWithTheFractionDropped) {
   const std::string path = Root() + "/speech.wav";
   WriteSilentWav(path, 59.9);
   ASSERT_EQ(Add({path}), 1);
   EXPECT_EQ(list.Row(0).Length, "59");
 }
 
-TEST_F(JobListAddingTest, ProposedNamesPassOverExistingOutputs) {
+TEST_F(JobListCommandsTest, ProposedNamesPassOverExistingOutputs) {
   const std::string clip = Copy(Sample::kMkvVideoOnly, "clip.mkv");
   fs::create_directories(Root() + "/out");
   std::ofstream(Root() + "/out/clip_(new)_ipod.mp4") << "taken";
@@ -112,7 +112,7 @@ TEST_F(JobListAddingTest, ProposedNamesPassOverExistingOutputs) {
   EXPECT_EQ(list.Row(0).Destination, "clip_(new_2)_ipod.mp4");
 }
 
-TEST_F(JobListAddingTest, AddCommandDoesNothingWhenCancelled) {
+TEST_F(JobListCommandsTest, AddCommandDoesNothingWhenCancelled) {
   dialogs.open_files_replies.push_back({});
   EXPECT_EQ(RunAddCommand(list, {converter, *settings, format_ini, dialogs}, Root()), 0);
   EXPECT_TRUE(list.Empty());
@@ -121,6 +121,14 @@ TEST_F(JobListAddingTest, AddCommandDoesNothingWhenCancelled) {
 
   dialogs.open_files_replies.push_back({Copy(Sample::kMkvVideoOnly, "clip.mkv")});
   EXPECT_EQ(RunAddCommand(list, {converter, *settings, format_ini, dialogs}, Root()), 1);
+}
+
+TEST_F(JobListCommandsTest, ClearTakesTheRowsAndTheConvertersTasks) {
+  ASSERT_EQ(Add({Copy(Sample::kMkvVideoOnly, "clip.mkv")}), 1);
+  ASSERT_GE(converter.AddTask(list.Row(0).Caption), 0);
+  RunClearCommand(list, converter);
+  EXPECT_TRUE(list.Empty());
+  EXPECT_EQ(converter.TasksCount(), 0);
 }
 
 }  // namespace
