@@ -36,11 +36,14 @@ tsan: setup
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-# The converter's tests alone under ThreadSanitizer: its worker, notice and helper threads.
+# The converter's tests and the batch controller's under ThreadSanitizer: the worker, notice and
+# helper threads, and the controller's hand-offs to the main thread.
 tsan-converter: setup
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target converter_tests
+	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests
 	ctest --preset tsan -L converter
+	ctest --preset tsan -R '^BatchControllerTest\.'
+
 
 bench: build
 	@for b in build/default/bin/bench_*; do echo "== $$b"; $$b; done
