@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "convert_command.h"
-#include "decoded_frames.h"
 #include "engine/bitmap/bitmap24.h"
 #include "engine/bitmap/bmp_file.h"
 #include "fixtures/decoded_media.h"
@@ -166,8 +165,8 @@ TEST_F(BatchEffectsTest, WatermarksChangeOnlyTheirBoxesInTheirSeconds) {
                                          5 * kFramesPerSecond + 10};
   std::set<int> frames = marked_frames;
   frames.insert(unmarked_frames.begin(), unmarked_frames.end());
-  const std::map<int, RgbPicture> with = DecodeFrames(marked, frames);
-  const std::map<int, RgbPicture> without = DecodeFrames(reference, frames);
+  const std::map<int, RgbPicture> with = fixtures::DecodePictures(marked, frames);
+  const std::map<int, RgbPicture> without = fixtures::DecodePictures(reference, frames);
   for (int frame : frames) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     ASSERT_EQ(with.at(frame).width, 1280);
@@ -190,8 +189,8 @@ TEST_F(BatchEffectsTest, WatermarkSecondsCountFromTheSourcesStart) {
   ASSERT_FALSE(reference.empty() || marked.empty());
 
   // The output starts near source time 0.5 s: its frames 5 and 20 show about 0.7 s and 1.3 s.
-  const std::map<int, RgbPicture> with = DecodeFrames(marked, {5, 20});
-  const std::map<int, RgbPicture> without = DecodeFrames(reference, {5, 20});
+  const std::map<int, RgbPicture> with = fixtures::DecodePictures(marked, {5, 20});
+  const std::map<int, RgbPicture> without = fixtures::DecodePictures(reference, {5, 20});
   ExpectUnmarked(with.at(5), without.at(5));
   const BlockDifference difference(with.at(20), without.at(20));
   EXPECT_GT(difference.At(1, 1), 20);  // the block at 16,16 lies inside the text's box

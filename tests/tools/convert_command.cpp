@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "fixtures/decoded_media.h"
 
 namespace korvex::testing {
 
@@ -25,11 +25,6 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::string WholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 CommandResult RunConvert(const std::vector<std::string>& arguments,
@@ -41,8 +36,8 @@ CommandResult RunConvert(const std::vector<std::string>& arguments,
   const int status = std::system(command.c_str());
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = WholeFile(out);
-  result.err = WholeFile(err);
+  result.out = fixtures::ReadBytes(out);
+  result.err = fixtures::ReadBytes(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;

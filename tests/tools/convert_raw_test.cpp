@@ -1,7 +1,6 @@
 // korvex-convert --raw run as a user runs it: one conversion from option text alone, in a
 // separate process, judged by its exit status, its messages and the file it leaves.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_command.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "support/temp_environment.h"
@@ -19,21 +19,14 @@ using korvex::fixtures::Rgb;
 using korvex::fixtures::Sample;
 using korvex::fixtures::SamplePath;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using Result = korvex::testing::CommandResult;
 
 class ConvertRawTest : public korvex::testing::TempEnvironment {
  protected:
-  // Runs "korvex-convert --raw" with the arguments, each one quoted for the shell.
-  Result RunRaw(const std::vector<std::string>& arguments) {
-    std::string command = std::string("'") + KORVEX_CONVERT + "' --raw";
-    for (const std::string& argument : arguments) command += " '" + argument + "'";
-    const std::string out = Root() + "/out.txt", err = Root() + "/err.txt";
-    command += " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  // Runs "korvex-convert --raw" with the arguments.
+  Result RunRaw(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "--raw");
+    return korvex::testing::RunConvert(arguments, Root());
   }
 };
 

@@ -1,10 +1,10 @@
 // The headless front end run as a user runs it: a separate process with its own output.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "convert_command.h"
 #include "fixtures/sample_media.h"
 #include "support/temp_environment.h"
 
@@ -15,16 +15,8 @@ using korvex::fixtures::SamplePath;
 
 class KorvexConvertTest : public korvex::testing::TempEnvironment {
  protected:
-  struct Result {
-    int status;
-    std::string out, err;
-  };
-  Result Run(const std::string& arguments) {
-    const std::string out = Root() + "/out.txt", err = Root() + "/err.txt";
-    const std::string command =
-        std::string("'") + KORVEX_CONVERT + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  korvex::testing::CommandResult Run(const std::vector<std::string>& arguments) {
+    return korvex::testing::RunConvert(arguments, Root());
   }
 };
 
@@ -35,7 +27,7 @@ TEST_F(KorvexConvertTest, InfoDescribesEachFile) {
   const std::string missing = Root() + "/missing.avi";
   const std::string mp3 = SamplePath(Sample::kTaggedMp3);
 
-  const Result both = Run("--info '" + avi + "' '" + missing + "' '" + mp3 + "'");
+  const auto both = Run({"--info", avi, missing, mp3});
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.err, "korvex-convert: " + missing + ": No such file or directory\n");
   EXPECT_EQ(both.out.rfind("File Name: " + avi + "\nFormat Name: avi\n", 0), 0u) << both.out;
@@ -44,7 +36,7 @@ TEST_F(KorvexConvertTest, InfoDescribesEachFile) {
   // The time base 1152/44100 of the MP3 track, reduced.
   EXPECT_NE(both.out.find("\nStream #1, 32/1225: Audio: mp3"), std::string::npos) << both.out;
 
-  const Result good = Run("--info '" + mp3 + "'");
+  const auto good = Run({"--info", mp3});
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err, "");
   EXPECT_NE(good.out.find("  title           : Korvex Tone\n"), std::string::npos) << good.out;
