@@ -1,7 +1,5 @@
 #include "workflow/batch_controller.h"
 
-#include <algorithm>
-
 #include "platform/main_thread.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_builder.h"
@@ -11,11 +9,6 @@ namespace korvex::workflow {
 namespace {
 
 using engine::TCustomMediaConverter;
-
-bool DrawsSomething(const TWmRec& mark) {
-  return (mark.WmKind == kTextWatermark && !mark.WmText.empty()) ||
-         (mark.WmKind == kPictureWatermark && !mark.ImageFile.empty());
-}
 
 FrameEffects EffectsOf(const TlvFilesRecord& job) {
   FrameEffects effects;
@@ -29,11 +22,7 @@ FrameEffects EffectsOf(const TlvFilesRecord& job) {
 
 }  // namespace
 
-bool NeedsFrameEffects(const TlvFilesRecord& job) {
-  return job.Brightness != kNeutralBrightness || job.Contrast != kNeutralContrast ||
-         job.Saturation != kNeutralSaturation || job.Exposure != kNeutralExposure ||
-         std::any_of(job.Watermarks.begin(), job.Watermarks.end(), DrawsSomething);
-}
+bool NeedsFrameEffects(const TlvFilesRecord& job) { return ChangesFrames(EffectsOf(job)); }
 
 BatchController::BatchController(BatchContext context) : context_(std::move(context)) {
   if (!context_.open_folder) context_.open_folder = platform::OpenFolder;
@@ -119,7 +108,7 @@ int BatchController::BuildTasks() {
   return static_cast<int>(checked_rows_.size());
 }
 
-bool BatchController::BuildTask(int row, int format_code, const std::string& extension,
+void BatchController::BuildTask(int row, int format_code, const std::string& extension,
                                 DestinationReservations& reservations) {
   TCustomMediaConverter& converter = context_.converter;
   engine::TMediaProbe& probe = converter.AVProbe();
@@ -130,7 +119,7 @@ bool BatchController::BuildTask(int row, int format_code, const std::string& ext
   input.FileName = source;
   if (!probe.LoadFile(source)) {
     skipped_.push_back({source, probe.LastErrMsg()});
-    return false;
+    return;
   }
   input.ForceFormat = probe.FormatName();
   input.StartTime = job.TrimStart;
@@ -156,20 +145,19 @@ bool BatchController::BuildTask(int row, int format_code, const std::string& ext
   if (task < 0) {
     skipped_.push_back({source, converter.LastErrMsg()});
     probe.CloseFile();
-    return false;
+    return;
   }
   output.CustomHook = NeedsFrameEffects(job);
   if (!converter.SetOutputFile(task, output_path, &output)) {
     skipped_.push_back({source, converter.LastErrMsg()});
     converter.RemoveTask(task);
     probe.CloseFile();
-    return false;
+    return;
   }
   probe.CloseFile();
   checked_rows_.push_back(row);
   tasks_.push_back({std::move(input), std::move(output)});
   task_effects_.push_back({EffectsOf(job), job.TrimStart});
-  return true;
 }
 
 void BatchController::ReportSkipped() {

@@ -97,8 +97,8 @@ class BatchController {
 
  private:
   void ApplyPriority();
-  // One checked row into one task; false when the job was left out.
-  bool BuildTask(int row, int format_code, const std::string& extension,
+  // One checked row into one task, or into the jobs left out.
+  void BuildTask(int row, int format_code, const std::string& extension,
                  DestinationReservations& reservations);
   void ReportSkipped();
   // The termination's effects, on the main thread.

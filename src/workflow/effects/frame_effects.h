@@ -28,6 +28,14 @@ struct FrameEffects {
   mutable WatermarkPictures Pictures;
 };
 
+// True when the watermark has something to draw for its kind: a text watermark its text, a
+// picture watermark its file name.
+bool WatermarkDraws(const TWmRec& mark);
+
+// True when ApplyFrameEffects would change frames at all: an adjustment away from neutral, or a
+// watermark that draws.
+bool ChangesFrames(const FrameEffects& effects);
+
 // Holds the frame's canvas lock throughout. Adjusts brightness, contrast and saturation
 // unless all three are neutral, then the exposure unless it is 0, then draws each watermark
 // whose span of whole seconds holds the frame's time pts_us / 1000000 (truncated): text
