@@ -1,6 +1,5 @@
 #include "raw_conversion.h"
 
-#include <algorithm>
 #include <ostream>
 
 #include "engine/engine_exception.h"
@@ -9,6 +8,7 @@
 #include "engine/transcoder/transcoder.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/app_paths.h"
+#include "status_line.h"
 #include "warning_printer.h"
 
 namespace korvex::tools {
@@ -22,7 +22,8 @@ using engine::TranscodeProgress;
 // goes to a file or a pipe, each report is a line of its own.
 class StatusLinePrinter : public engine::TranscoderCallouts {
  public:
-  StatusLinePrinter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  StatusLinePrinter(std::ostream& out, bool terminal)
+      : out_(out), terminal_(terminal), status_(out) {}
 
   bool HasProgressHandler() const override { return true; }
 
@@ -30,19 +31,18 @@ class StatusLinePrinter : public engine::TranscoderCallouts {
     const std::string& line = progress.StatusLine;
     if (line.empty() && !progress.Final) return;
     if (terminal_) {
-      out_ << '\r' << line << std::string(shown_ - std::min(shown_, line.size()), ' ');
-      shown_ = line.size();
-      if (progress.Final) out_ << '\n';
+      status_.Rewrite(line);
+      if (progress.Final) status_.End();
     } else {
       out_ << line << '\n';
+      out_.flush();
     }
-    out_.flush();
   }
 
  private:
   std::ostream& out_;
   const bool terminal_;
-  size_t shown_ = 0;  // length of the line on the terminal now
+  StatusLine status_;
 };
 
 }  // namespace

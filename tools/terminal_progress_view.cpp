@@ -22,7 +22,7 @@ std::string LineOf(const workflow::ProgressLabels& labels) {
 
 TerminalProgressView::TerminalProgressView(std::ostream& out, bool terminal, std::ostream& err,
                                            std::vector<std::string> sources)
-    : out_(out), terminal_(terminal), err_(err), sources_(std::move(sources)) {}
+    : out_(out), terminal_(terminal), err_(err), sources_(std::move(sources)), status_(out) {}
 
 workflow::ProgressLabels TerminalProgressView::Unreported(int task_index) const {
   engine::TProgressInfo nothing;
@@ -34,7 +34,7 @@ workflow::ProgressLabels TerminalProgressView::Unreported(int task_index) const 
 
 void TerminalProgressView::ShowProgress(const workflow::ProgressLabels& labels) {
   last_ = labels;
-  if (terminal_) Write(LineOf(labels), false);
+  Write(LineOf(labels), false);
 }
 
 void TerminalProgressView::TaskEnded(const engine::TTerminateInfo& info) {
@@ -50,17 +50,15 @@ void TerminalProgressView::TaskEnded(const engine::TTerminateInfo& info) {
   }
 }
 
-// On a terminal the line is rewritten in place with a carriage return, blanking what a longer
-// line before it left.
+// On a terminal the file's line is rewritten in place; elsewhere only its final text is written.
 void TerminalProgressView::Write(const std::string& line, bool final) {
   if (terminal_) {
-    out_ << '\r' << line << std::string(shown_ - std::min(shown_, line.size()), ' ');
-    shown_ = final ? 0 : line.size();
-  } else {
-    out_ << line;
+    status_.Rewrite(line);
+    if (final) status_.End();
+  } else if (final) {
+    out_ << line << '\n';
+    out_.flush();
   }
-  if (final) out_ << '\n';
-  out_.flush();
 }
 
 }  // namespace korvex::tools

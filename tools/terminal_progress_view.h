@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "status_line.h"
 #include "workflow/progress_view.h"
 
 namespace korvex::tools {
@@ -33,7 +34,7 @@ class TerminalProgressView : public workflow::ProgressView {
   std::ostream& err_;
   const std::vector<std::string> sources_;
   workflow::ProgressLabels last_;  // of the task shown now
-  size_t shown_ = 0;               // length of the line on the terminal now
+  StatusLine status_;
 };
 
 }  // namespace korvex::tools
