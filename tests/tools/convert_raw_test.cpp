@@ -2,7 +2,6 @@
 // separate process, judged by its exit status, its messages and the file it leaves.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "convert_command.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
+#include "picture_difference.h"
 #include "support/temp_environment.h"
 
 namespace {
@@ -126,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawConversionTest, ::testing::ValuesIn(kCon
 
 bool Near(Rgb actual, Rgb expected) {
   constexpr int kTolerance = 40;
-  return std::abs(actual.r - expected.r) <= kTolerance &&
-         std::abs(actual.g - expected.g) <= kTolerance &&
-         std::abs(actual.b - expected.b) <= kTolerance;
+  return korvex::testing::Near(actual, expected, kTolerance);
 }
 
 // The letterbox the application asks for: the scaler makes the picture 320x180 and the pad
