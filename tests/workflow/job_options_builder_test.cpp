@@ -202,6 +202,33 @@ TEST_F(JobOptionsBuilderTest, EmptyUserSectionIsAnAudioOnlyConversion) {
   EXPECT_EQ(built.input.ExtOptions, "vn=1");
 }
 
+// A written section of a video format that names no video encoder takes the profile's default
+// one instead of turning into a sound-only conversion; an encoder stored empty is the user's
+// own choice and is kept.
+TEST_F(JobOptionsBuilderTest, SectionWithoutAVideoEncoderTakesTheProfilesDefault) {
+  SetProfile(std::string(kVideoProfile) + "VideoEncoder=H264,MPEG-4\niVideoEncoder=0\n");
+  struct Case {
+    const char* user_section;
+    const char* video_codec;
+    bool audio_only;
+  };
+  const Case cases[] = {
+      {"VideoEncoder=H264\n", "libx264", false},
+      {"", "libx264", false},
+      {"paraVideoEncoder=mpeg4\n", "mpeg4", false},
+      {"paraVideoEncoder=\n", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user_section);
+    SetUserSection(c.user_section);
+    dialogs_.message_replies = {DialogResult::No};
+    const Built built = Build(SamplePath(Sample::kAviMpeg4Mp3), Job("full"));
+    EXPECT_EQ(built.output.VideoCodec, c.video_codec);
+    EXPECT_EQ(built.output.DisableVideo, c.audio_only);
+    EXPECT_EQ(built.input.ExtOptions, c.audio_only ? "vn=1" : "");
+  }
+}
+
 TEST_F(JobOptionsBuilderTest, FrameSizeFromTheUsersText) {
   struct Case {
     const char* size;
