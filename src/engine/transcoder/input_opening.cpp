@@ -65,6 +65,17 @@ int SeekToKeyFrameBefore(AVFormatContext* context, int64_t target) {
   return av_seek_frame(context, -1, aim, AVSEEK_FLAG_BACKWARD);
 }
 
+// A start at or after the end of the file would leave nothing to convert. Files that only
+// guess their length from the bit rate are let through: the guess can be far off.
+void RefuseStartPastEnd(const AVFormatContext& context, int64_t start, std::string_view file_name) {
+  if (context.duration == AV_NOPTS_VALUE || context.duration <= 0 ||
+      context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || start < context.duration)
+    return;
+  Fail(Format("%s: the start time %.1f s lies past the end of the file (%.1f s)",
+              std::string(file_name).c_str(), static_cast<double>(start) / AV_TIME_BASE,
+              static_cast<double>(context.duration) / AV_TIME_BASE));
+}
+
 // The demuxer parameters the options gave: they matter to raw and capture inputs.
 DictionaryPtr OpenParameters(const TranscoderSettings& s, const UserOptions& options) {
   DictionaryPtr parameters = options.FormatOptions();
@@ -205,9 +216,11 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
     }
   }
 
+  const bool sought = settings.start_time != 0;
+  if (sought) RefuseStartPastEnd(*context, settings.start_time, file_name);
   int64_t start = settings.start_time;
   if (context->start_time != AV_NOPTS_VALUE) start += context->start_time;
-  if (settings.start_time != 0 && SeekToKeyFrameBefore(context, start) < 0 && s.Verbose() > 0) {
+  if (sought && SeekToKeyFrameBefore(context, start) < 0 && s.Verbose() > 0) {
     s.Log(llVerbose, Format("%s: could not seek to position %0.3f", std::string(file_name).c_str(),
                             static_cast<double>(start) / AV_TIME_BASE));
   }
@@ -243,6 +256,7 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
   if (context->duration != AV_NOPTS_VALUE && context->duration > s.total_duration)
     s.total_duration = context->duration;
   file.ts_offset = settings.copy_ts ? settings.input_ts_offset : settings.input_ts_offset - start;
+  if (sought) file.start_mark = start + file.ts_offset;
   file.ts_scale = settings.input_ts_scale;
   file.first_stream = static_cast<int>(s.input_streams.size());
   if (s.Verbose() >= 0)

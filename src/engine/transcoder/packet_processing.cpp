@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "engine/transcoder/stream_window.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -183,6 +184,10 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet) {
     // holding several frames.
     if (packet) NoteFrameInPacket(s, ist, ++frames);
     TimeDecodedFrame(ist, *frame);
+    if (!CutToWindow(WindowOf(s, ist), ist, *frame)) {
+      av_frame_unref(frame);
+      continue;
+    }
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
       HandleVideoFrame(s, ist_index, *frame);
     } else {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/transcoder/transcoder_state.h"
+#include "engine/transcoder/written_duration_check.h"
 
 namespace korvex::engine {
 
@@ -95,9 +96,13 @@ bool PlacePacket(TranscoderState& s, InputFile& file, InputStream& ist, AVPacket
                                 static_cast<int>(delta), static_cast<int>(file.ts_offset)));
     }
   }
+  // A decoded stream is read on until its decoding order passes the end: pictures shown before
+  // the end can follow a later one in that order, and what lies past it is cut after decoding.
   const int64_t recording = s.settings.recording_time;
-  if (recording != INT64_MAX && packet.pts != AV_NOPTS_VALUE &&
-      av_compare_ts(packet.pts, base, recording + s.settings.start_time, AV_TIME_BASE_Q) >= 0) {
+  const int64_t time =
+      ist.decoding_needed && packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (recording != INT64_MAX && time != AV_NOPTS_VALUE &&
+      av_compare_ts(time, base, recording + s.settings.start_time, AV_TIME_BASE_Q) >= 0) {
     ist.is_past_recording_time = true;
     return false;
   }
@@ -135,7 +140,9 @@ bool NextJoinedInput(TranscoderState& s, int file_index) {
     // Samples not yet encoded go on with the next input's.
     std::swap(next[k]->fifo, current[k]->fifo);
   }
-  s.input_files[static_cast<size_t>(group + 1)].ts_offset += end;
+  InputFile& next_file = s.input_files[static_cast<size_t>(group + 1)];
+  next_file.ts_offset += end;
+  if (next_file.start_mark != kNoTimestamp) next_file.start_mark += end;
   s.current_input = group + 1;
   return true;
 }
@@ -259,6 +266,7 @@ void RunTranscodeLoop(TranscoderState& s) {
   }
   WriteTrailers(s);
   ReportProgress(s, true);
+  CheckWrittenDurations(s);
 }
 
 }  // namespace korvex::engine

@@ -58,6 +58,9 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 struct InputFile {
   InputContextPtr context;
   int64_t ts_offset = 0;  // microseconds added to every packet time
+  // Where the input's start time lies on the task's time line; decoded pictures and samples
+  // before it are not written. kNoTimestamp when the input was given no start time.
+  int64_t start_mark = kNoTimestamp;
   std::array<double, kMaxStreams> ts_scale{};
   int first_stream = 0;  // index of its first stream in the input stream table
   bool eof_reached = false;
