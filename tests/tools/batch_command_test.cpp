@@ -143,6 +143,22 @@ TEST_F(BatchCommandTest, LeavesOutWhatIsNoMediaAndConvertsTheRest) {
   }
 }
 
+// A trim that starts past the end of its source leaves the file out with the reason (in the
+// warning that lists the files left out) and writes nothing.
+TEST_F(BatchCommandTest, TrimStartingPastTheEndFails) {
+  const std::string source = SamplePath(Sample::kAviMpeg4Mp3);
+  const std::string output = Root() + "/out";
+  const CommandResult result =
+      RunConvert({"--format", "104", "--output-dir", output, "--trim", "99999,1", source}, Root());
+  EXPECT_EQ(result.status, 1) << result.err;
+  const std::vector<std::string> lines = LinesStartingWith(result.err, source + ": ");
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_NE(lines[0].find("the start time 99999.0 s lies past the end of the file (2.0 s)"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(FolderEntries(output).empty());
+}
+
 // ---- --dry-run ----
 
 // One job as --dry-run prints it.

@@ -196,6 +196,29 @@ TEST_F(BatchEffectsTest, WatermarkSecondsCountFromTheSourcesStart) {
   EXPECT_GT(difference.At(1, 1), 20);  // the block at 16,16 lies inside the text's box
 }
 
+// ---- trim ----
+
+// The mark lies 5 s into a group of pictures 10 s long: the output opens on the source's
+// picture at the mark (frame 50 at 10 frames a second) and holds the 5 s from there, without
+// the group's pictures before the mark.
+TEST_F(BatchEffectsTest, TrimInsideAGroupOfPicturesStartsAtTheMark) {
+  WriteFile(AppData() + "/korvexavimovconverter.ini", kFineAviSettings);
+  const fixtures::SampleFacts& facts = fixtures::Facts(Sample::kAviLongGop);
+  const std::string output =
+      Convert("trim", {"--trim", "5,5"}, fixtures::SamplePath(Sample::kAviLongGop));
+  ASSERT_FALSE(output.empty());
+
+  const int row = fixtures::SquareTop(facts) + fixtures::SquareSide(facts) / 2;
+  const std::map<int, RgbPicture> pictures = fixtures::DecodePictures(output, {0, 49});
+  for (const auto& [index, picture] : pictures) {
+    SCOPED_TRACE("frame " + std::to_string(index));
+    int left = 0;
+    while (left < picture.width && picture.At(left, row).g < 128) ++left;
+    EXPECT_NEAR(left, fixtures::SquareLeft(facts, 50 + index), 2);
+  }
+  EXPECT_ANY_THROW(fixtures::DecodePicture(output, 50)) << "more than 5 s of pictures";
+}
+
 // ---- brightness, contrast ----
 
 // The samples hold only full-scale colours, which brightness scaling leaves alone (0 stays 0,
