@@ -214,9 +214,6 @@ TEST_F(TranscoderSetupTest, InputStartTimeCountsFromTheFileStart) {
   input.StartTime = 500000;
   TOutputOptions record;
   record.VideoCodec = "mpeg4";
-  // Audio blocks from before the seek point would make the muxer shift every stream; the
-  // timing of the video alone shows where the output starts.
-  record.DisableAudio = true;
   const ConvertResult result = Convert(SamplePath(Sample::kTsPal), output, input, record);
   ASSERT_TRUE(result.success) << result.error;
 
