@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 extern "C" {
 #include <libavutil/mathematics.h>
+#include <libavutil/parseutils.h>
 }
 
 namespace korvex::engine {
@@ -15,31 +17,49 @@ int64_t ToMicroseconds(int64_t time, AVRational base) {
   return av_rescale_q(time, base, AV_TIME_BASE_Q);
 }
 
-// Where the stream's source ends on the file's clock, in microseconds; kNoTimestamp when the
-// file does not say, or only guesses it from the bit rate.
-int64_t SourceEnd(const AVFormatContext& context, const AVStream& stream) {
-  const int64_t file_start = context.start_time != AV_NOPTS_VALUE ? context.start_time : 0;
+// Where the stream ends on the file's clock, in microseconds, by its own length: the stream's
+// duration, or the end that Matroska files note in a "DURATION" tag. kNoTimestamp when neither
+// is known.
+int64_t OwnEnd(const AVFormatContext& context, const AVStream& stream) {
   if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
     const int64_t start = stream.start_time != AV_NOPTS_VALUE
                               ? ToMicroseconds(stream.start_time, stream.time_base)
-                              : file_start;
+                          : context.start_time != AV_NOPTS_VALUE ? context.start_time
+                                                                 : 0;
     return start + ToMicroseconds(stream.duration, stream.time_base);
   }
+  const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+  int64_t end = 0;
+  if (tag && av_parse_time(&end, tag->value, 1) >= 0 && end > 0) return end;
+  return kNoTimestamp;
+}
+
+// Where the file ends on its clock, by the length of its longest stream; kNoTimestamp when
+// the file does not say, or only guesses it from the bit rate.
+int64_t FileEnd(const AVFormatContext& context) {
   if (context.duration == AV_NOPTS_VALUE || context.duration <= 0 ||
       context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
     return kNoTimestamp;
-  return file_start + context.duration;
+  return (context.start_time != AV_NOPTS_VALUE ? context.start_time : 0) + context.duration;
 }
 
-// One frame of pictures or one block of samples, in microseconds, from the stream's rate.
-int64_t InputStep(const AVStream& stream) {
+// One frame of pictures or one block of samples of the input, in microseconds: from the
+// stream's rate, or the last decoded one when that lasted longer (a picture held still at the
+// end of a variable-rate source).
+int64_t InputStep(const InputStream& ist) {
+  const AVStream& stream = *ist.stream;
   const AVCodecParameters& par = *stream.codecpar;
+  int64_t step = AV_TIME_BASE / 25;
   if (par.codec_type == AVMEDIA_TYPE_AUDIO) {
     const int block = par.frame_size > 0 ? par.frame_size : 1024;
-    return par.sample_rate > 0 ? av_rescale(block, AV_TIME_BASE, par.sample_rate) : 0;
+    step = par.sample_rate > 0 ? av_rescale(block, AV_TIME_BASE, par.sample_rate) : 0;
+  } else {
+    const AVRational rate =
+        stream.r_frame_rate.num > 0 ? stream.r_frame_rate : stream.avg_frame_rate;
+    if (rate.num > 0) step = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
   }
-  const AVRational rate = stream.r_frame_rate.num > 0 ? stream.r_frame_rate : stream.avg_frame_rate;
-  return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : AV_TIME_BASE / 25;
+  if (ist.next_pts != kNoTimestamp) step = std::max(step, ist.next_pts - ist.pts);
+  return step;
 }
 
 // One coded frame or block of the output and the encoder's delay, in microseconds.
@@ -60,36 +80,67 @@ bool LimitedByUser(const TranscoderSettings& settings) {
                      [](int limit) { return limit != INT_MAX; });
 }
 
-void CheckStream(const TranscoderState& s, const OutputStream& ost) {
-  const InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
-  const AVMediaType kind = ist.stream->codecpar->codec_type;
-  if (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO) return;
-  const InputFile& file = s.input_files[static_cast<size_t>(ist.file_index)];
-  const std::string& name = s.registered_outputs[static_cast<size_t>(ost.file_index)]->name;
-  const int64_t written = std::max<int64_t>(OutputTime(ost), 0);
+// What one output stream reached against what its source promised, both in microseconds of
+// the output.
+struct StreamReach {
+  const OutputStream* ost = nullptr;
+  AVMediaType kind = AVMEDIA_TYPE_UNKNOWN;
+  int64_t written = 0;
+  int64_t expected = 0;
+  int64_t tolerance = 0;
+  bool Short() const { return written + tolerance < expected; }
+};
 
-  const int64_t source_end = SourceEnd(*file.context, *ist.stream);
-  if (source_end == kNoTimestamp) {
-    // The source says not how long it is: only a stream that got nothing at all fell short.
-    if (ost.frame_number == 0 && written == 0)
-      Fail(Format("%s: wrote no %s", name.c_str(), KindName(kind)));
-    return;
-  }
-  int64_t expected = source_end + file.ts_offset - s.settings.start_time;
-  expected = std::min(expected, s.settings.recording_time);
-  if (expected <= 0) return;
-  const int64_t tolerance = InputStep(*ist.stream) + OutputStep(ost);
-  if (written + tolerance >= expected) return;
-  Fail(Format("%s: wrote %.1f s of %s where %.1f s were expected", name.c_str(),
-              static_cast<double>(written) / AV_TIME_BASE, KindName(kind),
-              static_cast<double>(expected) / AV_TIME_BASE));
+// The source's end moved onto the output's time line and cut by the recording time.
+int64_t ExpectedEnd(const TranscoderState& s, const InputFile& file, int64_t source_end) {
+  return std::min(source_end + file.ts_offset - s.settings.start_time, s.settings.recording_time);
+}
+
+const std::string& FileName(const TranscoderState& s, const OutputStream& ost) {
+  return s.registered_outputs[static_cast<size_t>(ost.file_index)]->name;
+}
+
+[[noreturn]] void FailShort(const TranscoderState& s, const StreamReach& reach) {
+  Fail(Format("%s: wrote %.1f s of %s where %.1f s were expected", FileName(s, *reach.ost).c_str(),
+              static_cast<double>(reach.written) / AV_TIME_BASE, KindName(reach.kind),
+              static_cast<double>(reach.expected) / AV_TIME_BASE));
 }
 
 }  // namespace
 
 void CheckWrittenDurations(const TranscoderState& s) {
   if (s.stop_requested || s.join_mode || LimitedByUser(s.settings)) return;
-  for (const OutputStream& ost : s.output_streams) CheckStream(s, ost);
+  // Streams whose source has no length of its own: only the furthest of each input file must
+  // reach the file's end, since a file's length is that of its longest stream.
+  std::map<int, StreamReach> furthest_by_file;
+  for (const OutputStream& ost : s.output_streams) {
+    const InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
+    StreamReach reach{&ost, ist.stream->codecpar->codec_type};
+    if (reach.kind != AVMEDIA_TYPE_VIDEO && reach.kind != AVMEDIA_TYPE_AUDIO) continue;
+    const InputFile& file = s.input_files[static_cast<size_t>(ist.file_index)];
+    reach.written = std::max<int64_t>(OutputTime(ost), 0);
+    reach.tolerance = InputStep(ist) + OutputStep(ost);
+    const int64_t own_end = OwnEnd(*file.context, *ist.stream);
+    const int64_t file_end = FileEnd(*file.context);
+    const int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;
+    if (source_end != kNoTimestamp) {
+      reach.expected = ExpectedEnd(s, file, source_end);
+      if (reach.expected <= 0) continue;  // the stream ends before the output starts
+    }
+    // Whatever the source's length, a stream that got nothing at all fell short.
+    if (ost.frame_number == 0 && reach.written == 0)
+      Fail(Format("%s: wrote no %s", FileName(s, ost).c_str(), KindName(reach.kind)));
+    if (own_end != kNoTimestamp) {
+      if (reach.Short()) FailShort(s, reach);
+    } else if (file_end != kNoTimestamp) {
+      StreamReach& furthest = furthest_by_file[ist.file_index];
+      if (!furthest.ost || reach.written + reach.tolerance > furthest.written + furthest.tolerance)
+        furthest = reach;
+    }
+  }
+  for (const auto& [file_index, reach] : furthest_by_file) {
+    if (reach.Short()) FailShort(s, reach);
+  }
 }
 
 }  // namespace korvex::engine
