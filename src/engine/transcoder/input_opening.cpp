@@ -216,8 +216,9 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
     }
   }
 
-  const bool sought = settings.start_time != 0;
-  if (sought) RefuseStartPastEnd(*context, settings.start_time, file_name);
+  const int64_t start_setting = settings.start_time;
+  const bool sought = start_setting != 0;
+  if (sought) RefuseStartPastEnd(*context, start_setting, file_name);
   int64_t start = settings.start_time;
   if (context->start_time != AV_NOPTS_VALUE) start += context->start_time;
   if (sought && SeekToKeyFrameBefore(context, start) < 0 && s.Verbose() > 0) {
@@ -253,8 +254,11 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
     streams.push_back(std::move(ist));
   }
 
-  if (context->duration != AV_NOPTS_VALUE && context->duration > s.total_duration)
-    s.total_duration = context->duration;
+  // The length to convert: from the start time to the end.
+  if (context->duration != AV_NOPTS_VALUE) {
+    const int64_t remaining = context->duration - std::max<int64_t>(start_setting, 0);
+    s.total_duration = std::max(s.total_duration, remaining);
+  }
   file.ts_offset = settings.copy_ts ? settings.input_ts_offset : settings.input_ts_offset - start;
   if (sought) file.start_mark = start + file.ts_offset;
   file.ts_scale = settings.input_ts_scale;

@@ -47,13 +47,15 @@ StreamWindow WindowOf(const TranscoderState& s, const InputStream& ist) {
 }
 
 bool CutToWindow(const StreamWindow& window, InputStream& ist, AVFrame& frame) {
-  const bool audio = ist.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-  if (window.begin != kNoTimestamp && ist.next_pts <= window.begin) return false;
-  if (window.end != kNoTimestamp && ist.pts >= window.end) return false;
-  if (!audio) {
+  if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+    const int64_t middle = ist.pts + (ist.next_pts - ist.pts) / 2;
+    if (window.begin != kNoTimestamp && middle < window.begin) return false;
+    if (window.end != kNoTimestamp && middle >= window.end) return false;
     if (window.begin != kNoTimestamp && ist.pts < window.begin) ist.pts = window.begin;
     return true;
   }
+  if (window.begin != kNoTimestamp && ist.next_pts <= window.begin) return false;
+  if (window.end != kNoTimestamp && ist.pts >= window.end) return false;
   if (frame.sample_rate <= 0) return true;
   if (window.end != kNoTimestamp && ist.next_pts > window.end) {
     frame.nb_samples =

@@ -21,10 +21,11 @@ struct StreamWindow {
 
 StreamWindow WindowOf(const TranscoderState& s, const InputStream& ist);
 
-// Cuts the decoded frame timed `ist.pts` to `ist.next_pts` down to the window: false when none
-// of it lies inside. A picture that begins before the window and lasts into it is kept and
-// timed at the window's begin (it is the picture shown at the mark); a block of samples loses
-// the samples outside the window, and `ist.pts` moves to its first kept sample.
+// Cuts the decoded frame timed `ist.pts` to `ist.next_pts` down to the window: false when
+// nothing of it is written. A picture is written when its middle lies inside, so that the
+// output holds the pictures nearest to both ends; one that begins before the window is timed at
+// its begin. A block of samples loses the samples outside, and `ist.pts` moves to its first
+// kept sample.
 bool CutToWindow(const StreamWindow& window, InputStream& ist, AVFrame& frame);
 
 }  // namespace korvex::engine

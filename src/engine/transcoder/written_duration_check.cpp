@@ -43,16 +43,17 @@ int64_t FileEnd(const AVFormatContext& context) {
   return (context.start_time != AV_NOPTS_VALUE ? context.start_time : 0) + context.duration;
 }
 
-// One frame of pictures or one block of samples of the input, in microseconds: from the
-// stream's rate, or the last decoded one when that lasted longer (a picture held still at the
-// end of a variable-rate source).
+// What the input's length may hold that never decodes, in microseconds. Pictures: one frame,
+// from the stream's rate, or the last decoded one when that lasted longer (a picture held still
+// at the end of a variable-rate source). Sound: three coded blocks, for the coder's priming and
+// its padding, which the length counts and the decoder drops, and the last block.
 int64_t InputStep(const InputStream& ist) {
   const AVStream& stream = *ist.stream;
   const AVCodecParameters& par = *stream.codecpar;
   int64_t step = AV_TIME_BASE / 25;
   if (par.codec_type == AVMEDIA_TYPE_AUDIO) {
     const int block = par.frame_size > 0 ? par.frame_size : 1024;
-    step = par.sample_rate > 0 ? av_rescale(block, AV_TIME_BASE, par.sample_rate) : 0;
+    step = par.sample_rate > 0 ? av_rescale(3 * block, AV_TIME_BASE, par.sample_rate) : 0;
   } else {
     const AVRational rate =
         stream.r_frame_rate.num > 0 ? stream.r_frame_rate : stream.avg_frame_rate;

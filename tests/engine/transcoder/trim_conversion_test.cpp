@@ -76,6 +76,9 @@ TEST_P(TrimConversionTest, StartsAtTheMarkAndLastsTheTrimmedLength) {
   const ConvertResult result = Convert(SamplePath(trim.sample), path, input, output);
   ASSERT_TRUE(result.success) << result.error;
   EXPECT_TRUE(result.finished);
+  // Progress counts toward the trimmed length.
+  ASSERT_NE(result.FinalReport(), nullptr);
+  EXPECT_NEAR(result.FinalReport()->TotalDuration * 1e-6, length_us * 1e-6, 0.05);
 
   const DecodeReport decoded = DecodeAll(path);
   EXPECT_EQ(decoded.error, "");
@@ -90,13 +93,13 @@ TEST_P(TrimConversionTest, StartsAtTheMarkAndLastsTheTrimmedLength) {
     EXPECT_NEAR(SquareLeftIn(picture, facts), fixtures::SquareLeft(facts, mark_frame + index), 2);
   }
 
-  // The sound lasts as long as the pictures (give or take a coded block and the coder's delay)
-  // and is the source's sound from the mark on: its tone sounds in the first half of every
+  // The sound lasts as long as the pictures, give or take a coded block and the coder's delay.
+  // It is the source's sound from the mark on: its tone sounds in the first half of every
   // source second. Windows keep 0.1 s away from the edges, which the coders smear.
   const fixtures::DecodedAudio audio = fixtures::DecodeAudio(path);
   ASSERT_GT(audio.sample_rate, 0);
-  EXPECT_NEAR(static_cast<double>(audio.channels[0].size()) / audio.sample_rate, length_us * 1e-6,
-              0.1);
+  EXPECT_NEAR(static_cast<double>(audio.channels[0].size()) / audio.sample_rate,
+              decoded.video_frames * frame_s, 0.06);
   EXPECT_NEAR(decoded.first_audio_us * 1e-6, decoded.first_video_us * 1e-6, 0.05);
   const double mark_s = trim.start_us * 1e-6;
   const double audio_start_s = decoded.first_audio_us * 1e-6;
@@ -115,6 +118,60 @@ TEST_P(TrimConversionTest, StartsAtTheMarkAndLastsTheTrimmedLength) {
 
 INSTANTIATE_TEST_SUITE_P(InsideAGroupOfPictures, TrimConversionTest,
                          ::testing::ValuesIn(kTrimCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// DV lays sound beside every picture: a trim whose ends fall between pictures still gives the
+// last picture its sound.
+class TrimIntoDvTest : public checks::TranscoderTest {};
+
+TEST_F(TrimIntoDvTest, EndsBetweenPicturesWithSoundUnderEveryPicture) {
+  TInputOptions input;
+  input.StartTime = 500000;
+  TOutputOptions output;
+  output.Duration = 1000000;
+  output.ExtOptions =
+      "f=dv<CRLF>vcodec=dvvideo<CRLF>s=720x480<CRLF>acodec=pcm_s16le<CRLF>ar=48000<CRLF>ac=2";
+  const std::string path = Output("trim.dv");
+  const ConvertResult result = Convert(SamplePath(Sample::kMp4H264Aac), path, input, output);
+  ASSERT_TRUE(result.success) << result.error;
+  const DecodeReport decoded = DecodeAll(path);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_NEAR(decoded.video_frames, 30, 1);
+}
+
+struct WholeSourceCase {
+  const char* name;
+  Sample sample;
+  const char* output_file;
+  const char* output_text;
+};
+
+void PrintTo(const WholeSourceCase& whole, std::ostream* out) { *out << whole.name; }
+
+// Sources whose noted length holds more than decodes (the sound coder's priming and padding),
+// whose sound starts late, whose clock starts late, or whose rate changes on the way.
+const WholeSourceCase kWholeSourceCases[] = {
+    {"Mp3IntoWav", Sample::kTaggedMp3, "out.wav", "acodec=pcm_s16le"},
+    {"Mp3IntoOgg", Sample::kTaggedMp3, "out.ogg", "acodec=libvorbis"},
+    {"LateSoundIntoAvi", Sample::kMkvLateAudio, "out.avi", "vcodec=mpeg4<CRLF>acodec=mp2"},
+    {"MpegTsIntoMpeg", Sample::kTsPal, "out.mpg", "vcodec=mpeg2video<CRLF>acodec=mp2"},
+    {"NtscRateIntoPalRate", Sample::kMp4H264Aac, "out.avi",
+     "vcodec=mpeg4<CRLF>acodec=mp2<CRLF>r=25"},
+};
+
+class WholeSourceTest : public checks::TranscoderTest,
+                        public ::testing::WithParamInterface<WholeSourceCase> {};
+
+// A conversion that holds all of its source finishes.
+TEST_P(WholeSourceTest, Finishes) {
+  const WholeSourceCase& whole = GetParam();
+  const ConvertResult result =
+      Convert(SamplePath(whole.sample), Output(whole.output_file), "", whole.output_text);
+  EXPECT_TRUE(result.success) << result.error;
+  EXPECT_TRUE(result.finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transcoder, WholeSourceTest, ::testing::ValuesIn(kWholeSourceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ShortfallCase {
