@@ -372,6 +372,65 @@ TEST(FitPictureTest, ZoomModes) {
   }
 }
 
+// Odd sides, of the source or of the asked frame, in every mode: the frame, the bars and the
+// pad come out even (4:2:0 encoders and the pad filter take nothing else), and a 1-pixel side
+// becomes 2. The crop margins, odd or not, stay the job's.
+TEST(FitPictureTest, OddSidesGiveEvenFramesAndPads) {
+  struct Case {
+    const char* name;
+    TlvFilesRecord job;
+    FrameSizes sizes;
+    const char* frame_size;
+    const char* aspect;
+    const char* filter;
+    int crop_left;
+  };
+  const Case cases[] = {
+      {"full", Job("full"), {853, 480, 853, 480}, "852x480", "852:480", "", 0},
+      {"full 1x1", Job("full"), {1, 1, 1, 1}, "2x2", "2:2", "", 0},
+      {"lbox same", Job("lbox"), {853, 480, 853, 480}, "852x480", "852:480", "pad=852:480:0:0", 0},
+      {"lbox 1x1", Job("lbox"), {1, 1, 1, 1}, "2x2", "2:2", "pad=2:2:0:0", 0},
+      {"lbox odd frame",
+       Job("lbox"),
+       {1280, 720, 641, 481},
+       "640x360",
+       "640:360",
+       "pad=640:480:0:60",
+       0},
+      {"lbox odd crop",
+       Job("lbox", 3, 5, 7, 9),
+       {853, 481, 853, 481},
+       "",
+       "852:480",
+       "scale=852:480,pad=852:480:0:0",
+       5},
+      {"pan", Job("pan"), {853, 480, 853, 480}, "852x480", "852:480", "", 188},
+      {"center same",
+       Job("center"),
+       {853, 480, 853, 480},
+       "852x480",
+       "852:480",
+       "pad=852:480:0:0:black",
+       0},
+      {"center 1x1", Job("center"), {1, 1, 1, 1}, "2x2", "2:2", "pad=2:2:0:0:black", 0},
+      {"center tall",
+       Job("center"),
+       {321, 241, 321, 241},
+       "320x240",
+       "320:240",
+       "pad=322:242:0:0:black",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::TOutputOptions output = OutputFor(c.job);
+    EXPECT_EQ(FitPicture(c.job, c.sizes, output), c.filter);
+    EXPECT_EQ(output.FrameSize, c.frame_size);
+    EXPECT_EQ(output.AspectRatio, c.aspect);
+    EXPECT_EQ(output.CropLeft, c.crop_left);
+  }
+}
+
 TEST(FitPictureTest, EmptySizesCannotBeFitted) {
   engine::TOutputOptions output = OutputFor(Job("lbox"));
   EXPECT_THROW(FitPicture(Job("lbox"), {1280, 720, 0, 480}, output), JobOptionsError);
