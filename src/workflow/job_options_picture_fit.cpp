@@ -18,8 +18,8 @@ int64_t Even(int64_t n) { return 2 * (n / 2); }
 int64_t EvenUp(int64_t n) { return n + n % 2; }
 
 // A side of the output frame as the encoders take it: those of 4:2:0 and 4:2:2 pictures, and
-// the pad filter, need even sides, so an odd side loses its last pixel (1 becomes 2). Sides
-// that are not above 0 stay, for the checks that refuse them.
+// the pad filter, need even sides, so an odd side is rounded down to even (1 up to 2) and the
+// picture scaled to it. Sides that are not above 0 stay, for the checks that refuse them.
 int EncodableSide(int side) {
   return side > 0 ? static_cast<int>(std::max<int64_t>(2, Even(side))) : side;
 }

@@ -2,7 +2,8 @@
 // size from 1x1 to 33x33 and of the odd and narrow sizes that phones, the web and old cameras
 // give. The batch runs with the preview bitmap on, whose picture conversion once wrote past its
 // buffer at such sizes, and odd sides could not be padded or encoded at all. Each file must
-// convert into a picture that decodes, at the source's size made even, of the source's shape.
+// convert into a picture that decodes, at the source's size made even, of the source's shape;
+// also with the frame hook on, which converts every frame to a bitmap and back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,9 +42,15 @@ std::string SizeText(FrameSize size) {
 struct AsSourceFormat {
   int code;
   const char* extension;
+  // A picture adjustment turns the frame hook on: every frame goes to a bitmap and back.
+  bool hook = false;
 };
 
-void PrintTo(const AsSourceFormat& format, std::ostream* out) { *out << format.code; }
+std::string Name(const AsSourceFormat& format) {
+  return "Code" + std::to_string(format.code) + (format.hook ? "WithHook" : "");
+}
+
+void PrintTo(const AsSourceFormat& format, std::ostream* out) { *out << Name(format); }
 
 class BatchFrameSizeTest : public TempEnvironment,
                            public ::testing::WithParamInterface<AsSourceFormat> {};
@@ -55,6 +62,7 @@ TEST_P(BatchFrameSizeTest, EverySizeConvertsKeepingItsShape) {
   std::filesystem::create_directories(clips);
   std::vector<std::string> arguments = {"--format", std::to_string(format.code), "--output-dir",
                                         Root() + "/converted"};
+  if (format.hook) arguments.insert(arguments.end(), {"--brightness", "256"});
   for (FrameSize size : sizes) {
     const std::string path = clips + "/clip_" + SizeText(size) + ".mkv";
     fixtures::WriteSizedClip(size.width, size.height, 3, path);
@@ -70,7 +78,7 @@ TEST_P(BatchFrameSizeTest, EverySizeConvertsKeepingItsShape) {
         Root() + "/converted/clip_" + SizeText(size) + "_(new)." + format.extension;
     ASSERT_TRUE(std::filesystem::exists(output));
     const fixtures::RgbPicture picture = fixtures::DecodePicture(output, 0);
-    // Encoders of 4:2:0 pictures take even sides only: an odd side loses a pixel, 1 gains one.
+    // Encoders of 4:2:0 pictures take even sides only: an odd side is one pixel shorter, 1 longer.
     EXPECT_EQ(picture.width % 2, 0);
     EXPECT_EQ(picture.height % 2, 0);
     EXPECT_LE(std::abs(picture.width - size.width), 1);
@@ -88,8 +96,9 @@ TEST_P(BatchFrameSizeTest, EverySizeConvertsKeepingItsShape) {
 INSTANTIATE_TEST_SUITE_P(Batch, BatchFrameSizeTest,
                          ::testing::Values(AsSourceFormat{0, "mov"}, AsSourceFormat{100, "mpg"},
                                            AsSourceFormat{102, "mp4"}, AsSourceFormat{103, "mp4"},
-                                           AsSourceFormat{104, "avi"}, AsSourceFormat{105, "wmv"}),
-                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+                                           AsSourceFormat{104, "avi"}, AsSourceFormat{105, "wmv"},
+                                           AsSourceFormat{103, "mp4", true}),
+                         [](const auto& info) { return Name(info.param); });
 
 }  // namespace
 }  // namespace korvex::testing
