@@ -100,5 +100,52 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchFrameSizeTest,
                                            AsSourceFormat{103, "mp4", true}),
                          [](const auto& info) { return Name(info.param); });
 
+// Each way of fitting the picture, with and without odd crop margins, on sources of odd width
+// and height: the frame, the bars and the pads all come out even, and the file converts.
+struct Fit {
+  const char* zoom;  // the format section's "parazoom"
+  const char* crop;  // --crop TOP,LEFT,BOTTOM,RIGHT
+};
+
+void PrintTo(const Fit& fit, std::ostream* out) { *out << fit.zoom << " " << fit.crop; }
+
+class BatchOddSizeFitTest : public TempEnvironment, public ::testing::WithParamInterface<Fit> {};
+
+TEST_P(BatchOddSizeFitTest, ConvertsIntoEvenSides) {
+  const Fit& fit = GetParam();
+  WriteFile(AppData() + "/korvexavimovconverter.ini",
+            std::string("[formatInfo104]\nparazoom=") + fit.zoom +
+                "\nparaVideoSize=as source\nparaVideoEncoder=mpeg4\n");
+  std::vector<std::string> arguments = {"--format", "104",          "--crop",
+                                        fit.crop,   "--output-dir", Root() + "/converted"};
+  const FrameSize sizes[] = {{853, 480}, {321, 241}};
+  for (FrameSize size : sizes) {
+    const std::string path = Root() + "/clip_" + SizeText(size) + ".mkv";
+    fixtures::WriteSizedClip(size.width, size.height, 3, path);
+    arguments.push_back(path);
+  }
+  const CommandResult result = RunConvert(arguments, Root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (FrameSize size : sizes) {
+    SCOPED_TRACE(SizeText(size));
+    const fixtures::RgbPicture picture =
+        fixtures::DecodePicture(Root() + "/converted/clip_" + SizeText(size) + "_(new).avi", 0);
+    EXPECT_EQ(picture.width % 2, 0);
+    EXPECT_EQ(picture.height % 2, 0);
+    EXPECT_GE(picture.width, size.width - 1);
+    EXPECT_GE(picture.height, size.height - 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchOddSizeFitTest,
+                         ::testing::Values(Fit{"full", "0,0,0,0"}, Fit{"full", "3,5,7,9"},
+                                           Fit{"lbox", "0,0,0,0"}, Fit{"lbox", "3,5,7,9"},
+                                           Fit{"pan", "0,0,0,0"}, Fit{"pan", "3,5,7,9"},
+                                           Fit{"center", "0,0,0,0"}, Fit{"center", "3,5,7,9"}),
+                         [](const auto& info) {
+                           return std::string(info.param.zoom) +
+                                  (info.param.crop[0] == '0' ? "" : "Cropped");
+                         });
+
 }  // namespace
 }  // namespace korvex::testing
