@@ -26,6 +26,12 @@ std::string VideoWithoutPicturesText(int file_index, int stream_index) {
 
 void RequireSomethingBesidesVideoWithoutPictures(const TranscoderState& s) {
   if (s.stop_requested || s.video_size > 0 || s.audio_size > 0) return;
+  // Subtitles are not counted in bytes; a run that carries them has converted something.
+  const bool subtitles =
+      std::any_of(s.output_streams.begin(), s.output_streams.end(), [](const OutputStream& ost) {
+        return ost.stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+      });
+  if (subtitles) return;
   const bool pictureless =
       std::any_of(s.input_files.begin(), s.input_files.end(),
                   [](const InputFile& input) { return HasVideoWithoutPictures(*input.context); });

@@ -29,9 +29,9 @@ inline constexpr const char* kNothingBesidesVideoWithoutPictures =
 
 struct TranscoderState;
 
-// Ends a run that wrote nothing at all after leaving out a video stream without pictures (the
-// rest of the input, a cut file's sound for instance, held nothing either): "Nothing was
-// converted" and the reason. A stopped run is left as it is.
+// Ends a run that wrote no picture, sound or subtitle after leaving out a video stream without
+// pictures (the rest of the input, a cut file's sound for instance, held nothing either):
+// "Nothing was converted" and the reason. A stopped run is left as it is.
 void RequireSomethingBesidesVideoWithoutPictures(const TranscoderState& s);
 
 }  // namespace korvex::engine
