@@ -6,6 +6,7 @@
 
 #include "engine/library_loader.h"
 #include "fixtures/media_recipe.h"
+#include "fixtures/odd_media.h"
 #include "fixtures/sample_media.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
@@ -469,28 +470,35 @@ TEST_F(JobOptionsBuilderTest, LetterboxAndPanOfAWideSource) {
 }
 
 // Only DisableVideo is set for the picture; the sound is converted as the user chose.
+// A source without video, and one whose video stream holds no frame (its pixel format is
+// unknown): no picture to fit, the sound is converted as the format says.
 TEST_F(JobOptionsBuilderTest, SourceWithoutVideoInAVideoFormat) {
   SetUserSection(
       "paraVideoEncoder=mpeg4\nparaVideoSize=640x480\nparaFrameRate=25\nparaVideoBitRate=1000\n"
       "paraAudioEncoder=libfaac\nparaChannel=1\nparaVolume=512\nparaSampleRate=22050\n"
       "paraAudioBitRate=64\n");
-  const Built built = Build(SamplePath(Sample::kM4aAudioOnly), Job("lbox"));
-  const engine::TOutputOptions& out = built.output;
-  EXPECT_TRUE(out.DisableVideo);
-  EXPECT_EQ(out.FrameSize, "");
-  EXPECT_EQ(out.AspectRatio, "");
-  EXPECT_EQ(out.FrameRate, "");
-  EXPECT_EQ(out.VideoBitrate, -1);
-  EXPECT_EQ(out.VideoFilters, "");
-  EXPECT_EQ(out.ForceFormat, "");
-  EXPECT_TRUE(dialogs_.messages.empty());
-  EXPECT_EQ(built.input.ExtOptions, "");
-  EXPECT_FALSE(out.DisableAudio);
-  EXPECT_EQ(out.AudioCodec, "libfaac");
-  EXPECT_EQ(out.AudioChannels, 1);
-  EXPECT_EQ(out.AudioVolume, 512);
-  EXPECT_EQ(out.AudioSampleRate, 22050);
-  EXPECT_EQ(out.AudioBitrate, 64000);
+  const std::string without_frames = Root() + "/without_frames.avi";
+  fixtures::WriteClipWithoutFrames(true, without_frames);
+  for (const std::string& source : {SamplePath(Sample::kM4aAudioOnly), without_frames}) {
+    SCOPED_TRACE(source);
+    const Built built = Build(source, Job("lbox"));
+    const engine::TOutputOptions& out = built.output;
+    EXPECT_TRUE(out.DisableVideo);
+    EXPECT_EQ(out.FrameSize, "");
+    EXPECT_EQ(out.AspectRatio, "");
+    EXPECT_EQ(out.FrameRate, "");
+    EXPECT_EQ(out.VideoBitrate, -1);
+    EXPECT_EQ(out.VideoFilters, "");
+    EXPECT_EQ(out.ForceFormat, "");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(built.input.ExtOptions, "");
+    EXPECT_FALSE(out.DisableAudio);
+    EXPECT_EQ(out.AudioCodec, "libfaac");
+    EXPECT_EQ(out.AudioChannels, 1);
+    EXPECT_EQ(out.AudioVolume, 512);
+    EXPECT_EQ(out.AudioSampleRate, 22050);
+    EXPECT_EQ(out.AudioBitrate, 64000);
+  }
 }
 
 TEST_F(JobOptionsBuilderTest, SourceValueInRange) {
