@@ -127,12 +127,22 @@ class Builder {
 
   void BuildVideo() {
     ApplyVideoEncoder(user_.Value("paraVideoEncoder", ""));
-    if (probe_.VideoStreamCount() < 1) {
+    if (!SourceGivesPictures()) {
       output_.DisableVideo = true;
     } else {
       BuildPicture();
     }
     BuildVideoSound();
+  }
+
+  // A first video stream of unknown size or pixel format (it holds no frame, or the file is
+  // cut before its frames) gives no picture to fit: the job converts the rest, as it does for
+  // a source without video.
+  bool SourceGivesPictures() {
+    if (probe_.VideoStreamCount() < 1) return false;
+    engine::TVideoStreamInfo source;
+    probe_.GetVideoStreamInfo(probe_.FirstVideoStream(), source);
+    return source.Width > 0 && source.Height > 0 && source.PixelFormat >= 0;
   }
 
   void ApplyVideoEncoder(const std::string& encoder) {

@@ -1,5 +1,6 @@
 #include "workflow/job_options_picture_fit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,16 @@ namespace {
 
 // The even value toward zero.
 int64_t Even(int64_t n) { return 2 * (n / 2); }
+
+// The even value away from zero.
+int64_t EvenUp(int64_t n) { return n + n % 2; }
+
+// A side of the output frame as the encoders take it: those of 4:2:0 and 4:2:2 pictures, and
+// the pad filter, need even sides, so an odd side is rounded down to even (1 up to 2) and the
+// picture scaled to it. Sides that are not above 0 stay, for the checks that refuse them.
+int EncodableSide(int side) {
+  return side > 0 ? static_cast<int>(std::max<int64_t>(2, Even(side))) : side;
+}
 
 std::string Joined(int64_t a, char separator, int64_t b) {
   return std::to_string(a) + separator + std::to_string(b);
@@ -107,7 +118,11 @@ std::string FitPan(const TlvFilesRecord& job, const FrameSizes& s, engine::TOutp
   return "";
 }
 
+// The pad's own size comes from the source's, which may be odd: made even the other way, it
+// still holds the picture (the pad filter would cut an odd size down below it).
 std::string CenterPad(int64_t width, int64_t height, int64_t left, int64_t top) {
+  width = EvenUp(width);
+  height = EvenUp(height);
   char text[128];
   std::snprintf(text, sizeof text, "pad=%lld:%lld:%lld:%lld:black", static_cast<long long>(width),
                 static_cast<long long>(height), static_cast<long long>(left),
@@ -135,8 +150,11 @@ std::string FitCenter(const FrameSizes& s, engine::TOutputOptions& output) {
 
 }  // namespace
 
-std::string FitPicture(const TlvFilesRecord& job, const FrameSizes& sizes,
+std::string FitPicture(const TlvFilesRecord& job, const FrameSizes& requested,
                        engine::TOutputOptions& output) {
+  FrameSizes sizes = requested;
+  sizes.width = EncodableSide(requested.width);
+  sizes.height = EncodableSide(requested.height);
   if (job.ZoomMode == kZoomFull) return FitFull(job, sizes, output);
   if (job.ZoomMode == kZoomLetterbox) return FitLetterbox(job, sizes, output);
   if (job.ZoomMode == kZoomPan) return FitPan(job, sizes, output);

@@ -18,6 +18,9 @@ struct FrameSizes {
 
 // Sets FrameSize, AspectRatio and the crop fields of `output` as the job's ZoomMode asks and
 // returns the filter text (empty when the mode needs none; nothing is set for an unknown mode).
+// The output frame's sides are first made even (an odd side is rounded down, 1 up to 2), as the
+// encoders of 4:2:0 pictures and the pad filter need; the sizes and pads derived from them are
+// then even too.
 // "full" stretches; "lbox" scales with the aspect kept and pads the bars; "pan" crops the
 // sides or the top and bottom towards 4:3; "center" pads without scaling. The output crop
 // fields must hold the job's margins, or 0 where it has none. Raises JobOptionsError when a

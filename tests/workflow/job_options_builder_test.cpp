@@ -6,6 +6,7 @@
 
 #include "engine/library_loader.h"
 #include "fixtures/media_recipe.h"
+#include "fixtures/odd_media.h"
 #include "fixtures/sample_media.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
@@ -399,6 +400,65 @@ TEST(FitPictureTest, ZoomModes) {
   }
 }
 
+// Odd sides, of the source or of the asked frame, in every mode: the frame, the bars and the
+// pad come out even (4:2:0 encoders and the pad filter take nothing else), and a 1-pixel side
+// becomes 2. The crop margins, odd or not, stay the job's.
+TEST(FitPictureTest, OddSidesGiveEvenFramesAndPads) {
+  struct Case {
+    const char* name;
+    TlvFilesRecord job;
+    FrameSizes sizes;
+    const char* frame_size;
+    const char* aspect;
+    const char* filter;
+    int crop_left;
+  };
+  const Case cases[] = {
+      {"full", Job("full"), {853, 480, 853, 480}, "852x480", "852:480", "", 0},
+      {"full 1x1", Job("full"), {1, 1, 1, 1}, "2x2", "2:2", "", 0},
+      {"lbox same", Job("lbox"), {853, 480, 853, 480}, "852x480", "852:480", "pad=852:480:0:0", 0},
+      {"lbox 1x1", Job("lbox"), {1, 1, 1, 1}, "2x2", "2:2", "pad=2:2:0:0", 0},
+      {"lbox odd frame",
+       Job("lbox"),
+       {1280, 720, 641, 481},
+       "640x360",
+       "640:360",
+       "pad=640:480:0:60",
+       0},
+      {"lbox odd crop",
+       Job("lbox", 3, 5, 7, 9),
+       {853, 481, 853, 481},
+       "",
+       "852:480",
+       "scale=852:480,pad=852:480:0:0",
+       5},
+      {"pan", Job("pan"), {853, 480, 853, 480}, "852x480", "852:480", "", 188},
+      {"center same",
+       Job("center"),
+       {853, 480, 853, 480},
+       "852x480",
+       "852:480",
+       "pad=852:480:0:0:black",
+       0},
+      {"center 1x1", Job("center"), {1, 1, 1, 1}, "2x2", "2:2", "pad=2:2:0:0:black", 0},
+      {"center tall",
+       Job("center"),
+       {321, 241, 321, 241},
+       "320x240",
+       "320:240",
+       "pad=322:242:0:0:black",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::TOutputOptions output = OutputFor(c.job);
+    EXPECT_EQ(FitPicture(c.job, c.sizes, output), c.filter);
+    EXPECT_EQ(output.FrameSize, c.frame_size);
+    EXPECT_EQ(output.AspectRatio, c.aspect);
+    EXPECT_EQ(output.CropLeft, c.crop_left);
+  }
+}
+
 TEST(FitPictureTest, EmptySizesCannotBeFitted) {
   engine::TOutputOptions output = OutputFor(Job("lbox"));
   EXPECT_THROW(FitPicture(Job("lbox"), {1280, 720, 0, 480}, output), JobOptionsError);
@@ -437,28 +497,35 @@ TEST_F(JobOptionsBuilderTest, LetterboxAndPanOfAWideSource) {
 }
 
 // Only DisableVideo is set for the picture; the sound is converted as the user chose.
+// A source without video, and one whose video stream holds no frame (its pixel format is
+// unknown): no picture to fit, the sound is converted as the format says.
 TEST_F(JobOptionsBuilderTest, SourceWithoutVideoInAVideoFormat) {
   SetUserSection(
       "paraVideoEncoder=mpeg4\nparaVideoSize=640x480\nparaFrameRate=25\nparaVideoBitRate=1000\n"
       "paraAudioEncoder=libfaac\nparaChannel=1\nparaVolume=512\nparaSampleRate=22050\n"
       "paraAudioBitRate=64\n");
-  const Built built = Build(SamplePath(Sample::kM4aAudioOnly), Job("lbox"));
-  const engine::TOutputOptions& out = built.output;
-  EXPECT_TRUE(out.DisableVideo);
-  EXPECT_EQ(out.FrameSize, "");
-  EXPECT_EQ(out.AspectRatio, "");
-  EXPECT_EQ(out.FrameRate, "");
-  EXPECT_EQ(out.VideoBitrate, -1);
-  EXPECT_EQ(out.VideoFilters, "");
-  EXPECT_EQ(out.ForceFormat, "");
-  EXPECT_TRUE(dialogs_.messages.empty());
-  EXPECT_EQ(built.input.ExtOptions, "");
-  EXPECT_FALSE(out.DisableAudio);
-  EXPECT_EQ(out.AudioCodec, "libfaac");
-  EXPECT_EQ(out.AudioChannels, 1);
-  EXPECT_EQ(out.AudioVolume, 512);
-  EXPECT_EQ(out.AudioSampleRate, 22050);
-  EXPECT_EQ(out.AudioBitrate, 64000);
+  const std::string without_frames = Root() + "/without_frames.avi";
+  fixtures::WriteClipWithoutFrames(true, without_frames);
+  for (const std::string& source : {SamplePath(Sample::kM4aAudioOnly), without_frames}) {
+    SCOPED_TRACE(source);
+    const Built built = Build(source, Job("lbox"));
+    const engine::TOutputOptions& out = built.output;
+    EXPECT_TRUE(out.DisableVideo);
+    EXPECT_EQ(out.FrameSize, "");
+    EXPECT_EQ(out.AspectRatio, "");
+    EXPECT_EQ(out.FrameRate, "");
+    EXPECT_EQ(out.VideoBitrate, -1);
+    EXPECT_EQ(out.VideoFilters, "");
+    EXPECT_EQ(out.ForceFormat, "");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(built.input.ExtOptions, "");
+    EXPECT_FALSE(out.DisableAudio);
+    EXPECT_EQ(out.AudioCodec, "libfaac");
+    EXPECT_EQ(out.AudioChannels, 1);
+    EXPECT_EQ(out.AudioVolume, 512);
+    EXPECT_EQ(out.AudioSampleRate, 22050);
+    EXPECT_EQ(out.AudioBitrate, 64000);
+  }
 }
 
 TEST_F(JobOptionsBuilderTest, SourceValueInRange) {

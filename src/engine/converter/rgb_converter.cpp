@@ -5,6 +5,7 @@
 #include "engine/converter/bgr_to_yuv420.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -18,9 +19,9 @@ constexpr int kScalerFlags = SWS_BICUBIC;
 
 // Makes `context` fit the conversion, reusing it when the parameters are unchanged.
 bool FitContext(ScalerContextPtr& context, int width, int height, AVPixelFormat from,
-                AVPixelFormat to) {
+                AVPixelFormat to, int flags = kScalerFlags) {
   SwsContext* fitted = sws_getCachedContext(context.release(), width, height, from, width, height,
-                                            to, kScalerFlags, nullptr, nullptr, nullptr);
+                                            to, flags, nullptr, nullptr, nullptr);
   context.reset(fitted);
   return fitted != nullptr;
 }
@@ -30,6 +31,20 @@ bool Is420(AVPixelFormat format) {
 }
 
 }  // namespace
+
+bool RgbConverter::FitRgbBuffer(int width, int height) {
+  if (rgb_ && rgb_->width == width && rgb_->height == height) return true;
+  rgb_.reset(av_frame_alloc());
+  if (!rgb_) return false;
+  rgb_->format = AV_PIX_FMT_BGR24;
+  rgb_->width = width;
+  rgb_->height = height;
+  if (av_frame_get_buffer(rgb_.get(), 0) < 0) {
+    rgb_.reset();
+    return false;
+  }
+  return true;
+}
 
 bool RgbConverter::ToRgb(const AVFrame& picture) {
   const auto format = static_cast<AVPixelFormat>(picture.format);
@@ -41,10 +56,13 @@ bool RgbConverter::ToRgb(const AVFrame& picture) {
     std::memcpy(bitmap_.Data(), picture.data[0], bitmap_.SizeBytes());
     return true;
   }
-  if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24)) return false;
-  uint8_t* const rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  sws_scale(to_rgb_.get(), picture.data, picture.linesize, 0, picture.height, rows, strides);
+  if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24) ||
+      !FitRgbBuffer(picture.width, picture.height))
+    return false;
+  sws_scale(to_rgb_.get(), picture.data, picture.linesize, 0, picture.height, rgb_->data,
+            rgb_->linesize);
+  av_image_copy_plane(bitmap_.Data(), stride, rgb_->data[0], rgb_->linesize[0], picture.width * 3,
+                      picture.height);
   return true;
 }
 
@@ -66,15 +84,21 @@ bool RgbConverter::FromRgb(AVFrame& picture) {
     BgrToYuv420(bitmap_.Data(), stride, width, height, planes, format == AV_PIX_FMT_YUVJ420P);
     return true;
   }
-  if (!FitContext(from_rgb_, width, height, AV_PIX_FMT_BGR24, format)) return false;
-  const uint8_t* const rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  sws_scale(from_rgb_.get(), rows, strides, 0, height, picture.data, picture.linesize);
+  // From packed RGB, the scaler takes the chroma of two pixels at a time; in a row of odd
+  // width the last pixel would be paired with nothing and its colour come out half faded.
+  // Reading the chroma of every pixel keeps the last column's colour.
+  const int flags = width % 2 == 0 ? kScalerFlags : kScalerFlags | SWS_FULL_CHR_H_INP;
+  if (!FitContext(from_rgb_, width, height, AV_PIX_FMT_BGR24, format, flags) ||
+      !FitRgbBuffer(width, height))
+    return false;
+  av_image_copy_plane(rgb_->data[0], rgb_->linesize[0], bitmap_.Data(), stride, width * 3, height);
+  sws_scale(from_rgb_.get(), rgb_->data, rgb_->linesize, 0, height, picture.data, picture.linesize);
   return true;
 }
 
 void RgbConverter::Reset() {
   bitmap_ = Bitmap24();
+  rgb_.reset();
   to_rgb_.reset();
   from_rgb_.reset();
 }

@@ -22,23 +22,30 @@ class RgbConverter {
  public:
   // Sets the bitmap to the picture's size and fills it with the picture. A 24-bit BGR picture
   // of even width and height whose rows are as long as the bitmap's is copied as it stands;
-  // anything else goes through the to-RGB scaler context straight into the bitmap's rows.
-  // False when no scaler context can be made for the picture's format.
+  // anything else goes through the to-RGB scaler context into the RGB buffer, whose rows are
+  // then copied into the bitmap. False when no scaler context or buffer can be made.
   bool ToRgb(const AVFrame& picture);
 
   // Writes the bitmap into `picture`, a writable picture of the bitmap's size in any format.
   // 4:2:0 pictures of even size go through our own converter (bgr_to_yuv420.h), about five
-  // times as fast as the scaler's; other formats through the from-RGB scaler context. False
-  // when no scaler context can be made for the format.
+  // times as fast as the scaler's; other formats through the from-RGB scaler context, fed
+  // from the RGB buffer. False when no scaler context or buffer can be made.
   bool FromRgb(AVFrame& picture);
 
   Bitmap24& Bitmap() { return bitmap_; }
 
-  // Frees the bitmap's pixels and both scaler contexts.
+  // Frees the bitmap's pixels, the RGB buffer and both scaler contexts.
   void Reset();
 
  private:
+  // Makes rgb_ a 24-bit BGR picture of this size, reusing it while the size stays.
+  bool FitRgbBuffer(int width, int height);
+
   Bitmap24 bitmap_;
+  // The scaler's vector code reads and writes whole blocks of pixels, past the last pixel of
+  // a row and of the picture. The bitmap's rows are packed as in a BMP file and have no room
+  // for that; this picture, allocated by the library, has its row alignment and tail padding.
+  FramePtr rgb_;
   ScalerContextPtr to_rgb_;
   ScalerContextPtr from_rgb_;
 };

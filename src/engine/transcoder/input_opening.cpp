@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
 #include "engine/transcoder/transcoder_state.h"
+#include "engine/transcoder/video_without_pictures.h"
 
 namespace korvex::engine {
 
@@ -126,6 +127,12 @@ void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decod
                      int stream_index) {
   TranscoderSettings& settings = s.settings;
   const AVCodecParameters* par = stream->codecpar;
+  if (!GivesPictures(*par)) {
+    stream->discard = AVDISCARD_ALL;
+    s.Log(llWarning,
+          VideoWithoutPicturesText(static_cast<int>(s.input_files.size()), stream_index));
+    return;
+  }
   s.options.ApplyCodecOptions(decoder, AVMEDIA_TYPE_VIDEO);
   int width = par->width, height = par->height;
   const int lowres = s.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).lowres;

@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
 #include "engine/transcoder/transcoder_state.h"
+#include "engine/transcoder/video_without_pictures.h"
 
 namespace korvex::engine {
 
@@ -258,7 +259,8 @@ void AddStream(TranscoderState& s, OutputFile& file, AVMediaType type) {
 }
 
 // Video, audio and subtitles are written when the muxer or the options ask for them and, with
-// inputs, when an input (the first one only when joining) has a stream of that kind.
+// inputs, when an input (the first one only when joining) has a stream of that kind; a video
+// stream that cannot give pictures does not count.
 std::array<bool, 3> DecideStreams(TranscoderState& s, const AVOutputFormat* format, bool join) {
   const TranscoderSettings& settings = s.settings;
   std::array<bool, 3> wanted = {
@@ -277,7 +279,7 @@ std::array<bool, 3> DecideStreams(TranscoderState& s, const AVOutputFormat* form
       for (unsigned i = 0; i < input->nb_streams; ++i) {
         switch (input->streams[i]->codecpar->codec_type) {
           case AVMEDIA_TYPE_VIDEO:
-            present[0] = true;
+            present[0] = present[0] || GivesPictures(*input->streams[i]->codecpar);
             break;
           case AVMEDIA_TYPE_AUDIO:
             present[1] = true;

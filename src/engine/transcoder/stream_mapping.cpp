@@ -1,7 +1,9 @@
 // The output stream table and the choice of the input stream that feeds each output stream.
+#include <algorithm>
 #include <string>
 
 #include "engine/transcoder/transcoder_state.h"
+#include "engine/transcoder/video_without_pictures.h"
 
 namespace korvex::engine {
 
@@ -55,8 +57,13 @@ void BuildOutputStreamTable(TranscoderState& s) {
     first_stream_of.push_back(s.output_streams.size());
     OutputFile& file = *s.registered_outputs[i];
     AVFormatContext* muxer = file.context.get();
-    if (muxer->nb_streams == 0)
-      Fail(Format("Output file #%d does not contain any stream", static_cast<int>(i)));
+    if (muxer->nb_streams == 0) {
+      const bool pictureless = std::any_of(
+          s.input_files.begin(), s.input_files.end(),
+          [](const InputFile& input) { return HasVideoWithoutPictures(*input.context); });
+      Fail(Format("Output file #%d does not contain any stream", static_cast<int>(i)) +
+           (pictureless ? kNothingBesidesVideoWithoutPictures : ""));
+    }
     // A joined file is registered once per input; its first registration owns the encoders.
     size_t first = 0;
     while (s.registered_outputs[first] != &file) ++first;

@@ -11,6 +11,7 @@ extern "C" {
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "engine/converter/bgr_to_yuv420.h"
 #include "engine/converter/rgb_converter.h"
@@ -126,6 +127,43 @@ TEST(RgbConverter, RoundTripsKeepThePaint) {
     EXPECT_LT(inside.r, 60);
     if (c.format != AV_PIX_FMT_YUV420P) {
       EXPECT_EQ(corner, (Rgb{255, 255, 255}));
+    }
+  }
+}
+
+// Pictures from 1x1 up, odd sides included, both ways through the scaler in the formats that
+// decoders and encoders hand over. Its vector code works on whole blocks of pixels; none of it
+// may land outside the bitmap or the pictures (AddressSanitizer sees every byte past them),
+// and the paint comes back whole.
+TEST(RgbConverter, SmallAndOddSizesRoundTripInsideTheirBuffers) {
+  constexpr Rgb kPaint{40, 160, 220};
+  const std::pair<int, int> sizes[] = {{1, 1},     {2, 2},     {3, 3},    {7, 5},    {24, 24},
+                                       {33, 33},   {2, 240},   {4, 240},  {120, 90}, {200, 150},
+                                       {360, 240}, {853, 480}, {321, 241}};
+  for (AVPixelFormat format :
+       {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P,
+        AV_PIX_FMT_NV12, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24}) {
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(av_get_pix_fmt_name(format) + std::string(" ") + std::to_string(width) + "x" +
+                   std::to_string(height));
+      FramePtr frame = Picture(format, width, height);
+      RgbConverter converter;
+      ASSERT_TRUE(converter.ToRgb(*frame));
+      Bitmap24& bitmap = converter.Bitmap();
+      ASSERT_EQ(bitmap.Width(), width);
+      ASSERT_EQ(bitmap.Height(), height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, kPaint.r, kPaint.g, kPaint.b);
+      FramePtr back = Picture(format, width, height);
+      ASSERT_TRUE(converter.FromRgb(*back));
+      RgbConverter reader;
+      ASSERT_TRUE(reader.ToRgb(*back));
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, height - 1}}) {
+        const Rgb seen = reader.Bitmap().Pixel(x, y);
+        EXPECT_NEAR(seen.r, kPaint.r, 12) << x << "," << y;
+        EXPECT_NEAR(seen.g, kPaint.g, 12) << x << "," << y;
+        EXPECT_NEAR(seen.b, kPaint.b, 12) << x << "," << y;
+      }
     }
   }
 }
