@@ -8,7 +8,6 @@
 #include "engine/engine_exception.h"
 #include "engine/file_names.h"
 #include "engine/transcoder/transcoder_state.h"
-#include "engine/transcoder/video_without_pictures.h"
 
 namespace korvex::engine {
 
@@ -79,7 +78,6 @@ void TCustomTranscoder::Transcode() {
   PrepareTranscode(s);
   RunTranscodeLoop(s);
   CloseCodecs();
-  RequireSomethingBesidesVideoWithoutPictures(s);
   s.finished = !s.stop_requested;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/transcoder/transcoder_state.h"
+#include "engine/transcoder/video_without_pictures.h"
 #include "engine/transcoder/written_duration_check.h"
 
 namespace korvex::engine {
@@ -266,6 +267,9 @@ void RunTranscodeLoop(TranscoderState& s) {
   }
   WriteTrailers(s);
   ReportProgress(s, true);
+  // A source whose only video gives no pictures is named as the reason before any stream is
+  // measured against what it should have written.
+  RequireSomethingBesidesVideoWithoutPictures(s);
   CheckWrittenDurations(s);
 }
 
