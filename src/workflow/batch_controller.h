@@ -98,8 +98,7 @@ class BatchController {
  private:
   void ApplyPriority();
   // One checked row into one task, or into the jobs left out.
-  void BuildTask(int row, int format_code, const std::string& extension,
-                 DestinationReservations& reservations);
+  void BuildTask(int row, int format_code, const std::string& extension);
   void ReportSkipped();
   // The termination's effects, on the main thread.
   void TaskEnded(const engine::TTerminateInfo& info);
