@@ -71,6 +71,7 @@ int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_t
       return 1;
     }
     transcoder.Transcode();
+    transcoder.CloseFiles();  // the output gets its name only now
   } catch (const engine::EngineException& error) {
     err << "korvex-convert: " << error.what() << "\n";
     return 1;

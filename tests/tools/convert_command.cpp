@@ -1,10 +1,14 @@
 #include "convert_command.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "fixtures/decoded_media.h"
 
@@ -29,7 +33,12 @@ std::string Quoted(const std::string& text) {
 
 CommandResult RunConvert(const std::vector<std::string>& arguments,
                          const std::string& scratch_folder) {
-  std::string command = Quoted(KORVEX_CONVERT);
+  return RunProgram(KORVEX_CONVERT, arguments, scratch_folder);
+}
+
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& scratch_folder) {
+  std::string command = Quoted(program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   const std::string out = scratch_folder + "/command.out", err = scratch_folder + "/command.err";
   command += " </dev/null >" + Quoted(out) + " 2>" + Quoted(err);
@@ -40,6 +49,61 @@ CommandResult RunConvert(const std::vector<std::string>& arguments,
   result.err = fixtures::ReadBytes(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
+  return result;
+}
+
+RunningConvert::RunningConvert(const std::vector<std::string>& arguments,
+                               const std::string& scratch_folder)
+    : out_path_(scratch_folder + "/running.out"), err_path_(scratch_folder + "/running.err") {
+  std::vector<std::string> words = {KORVEX_CONVERT};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+}
+
+RunningConvert::~RunningConvert() {
+  if (pid_ > 0 && Running()) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+void RunningConvert::Signal(int signal) const { ::kill(pid_, signal); }
+
+bool RunningConvert::Running() {
+  if (wait_status_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  wait_status_ = status;
+  return false;
+}
+
+std::string RunningConvert::Err() const { return fixtures::ReadBytes(err_path_); }
+
+std::optional<CommandResult> RunningConvert::Wait(std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CommandResult result;
+  result.status = WIFEXITED(*wait_status_) ? WEXITSTATUS(*wait_status_) : -1;
+  result.out = fixtures::ReadBytes(out_path_);
+  result.err = Err();
   return result;
 }
 
