@@ -65,22 +65,25 @@ int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_t
   engine::TTranscoder transcoder;
   StatusLinePrinter printer(out, out_is_terminal);
   transcoder.SetCallouts(&printer);
+  std::string failure;
   try {
     if (!transcoder.AddInput(task.input, &input) || !transcoder.AddOutput(task.output, &output)) {
-      err << "korvex-convert: " << transcoder.ErrorText() << "\n";
-      return 1;
+      failure = transcoder.ErrorText();
+    } else {
+      transcoder.Transcode();
+      transcoder.CloseFiles();  // the output gets its name only now
+      if (!transcoder.Finished()) failure = "the conversion did not finish";
     }
-    transcoder.Transcode();
-    transcoder.CloseFiles();  // the output gets its name only now
   } catch (const engine::EngineException& error) {
-    err << "korvex-convert: " << error.what() << "\n";
-    return 1;
+    failure = error.what();
   }
-  if (!transcoder.Finished()) {
-    err << "korvex-convert: the conversion did not finish\n";
-    return 1;
-  }
-  return 0;
+  if (failure.empty()) return 0;
+  // What the libraries say as the codecs and files close comes before the reason, which stays
+  // the last line. A failed conversion's output is removed then.
+  transcoder.CloseCodecs();
+  transcoder.CloseFiles();
+  err << "korvex-convert: " << failure << "\n";
+  return 1;
 }
 
 }  // namespace korvex::tools

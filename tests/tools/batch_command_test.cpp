@@ -2,7 +2,10 @@
 // prints, and that the user's settings stay as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -140,6 +143,34 @@ TEST_F(BatchCommandTest, LeavesOutWhatIsNoMediaAndConvertsTheRest) {
     ASSERT_TRUE(probe.LoadFile(output + "/" + name)) << probe.LastErrMsg();
     EXPECT_EQ(probe.FormatName(), "mp3");
     EXPECT_EQ(probe.AudioStreamCount(), 1);
+  }
+}
+
+// ---- runs side by side ----
+
+// Four batches started at once on the same source and output folder each take names of their
+// own: every converted file survives, whole, and every run reports success.
+TEST_F(BatchCommandTest, ConcurrentRunsKeepEveryFile) {
+  const std::string output = Root() + "/out";
+  const std::vector<std::string> arguments = {"--format", "104", "--output-dir", output,
+                                              SamplePath(Sample::kAviMpeg4Mp3)};
+  std::vector<std::unique_ptr<RunningConvert>> runs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string scratch = Root() + "/run" + std::to_string(i);
+    fs::create_directories(scratch);
+    runs.push_back(std::make_unique<RunningConvert>(arguments, scratch));
+  }
+  for (const auto& run : runs) {
+    const std::optional<CommandResult> result = run->Wait(std::chrono::seconds(300));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+  }
+  const std::string stem = Stem(Sample::kAviMpeg4Mp3);
+  const std::vector<std::string> expected = {stem + "_(new).avi", stem + "_(new_1).avi",
+                                             stem + "_(new_2).avi", stem + "_(new_3).avi"};
+  ASSERT_EQ(FolderEntries(output), expected);
+  for (const std::string& name : expected) {
+    EXPECT_NO_THROW(fixtures::DecodePictures(output + "/" + name, {49})) << name;
   }
 }
 

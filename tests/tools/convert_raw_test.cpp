@@ -151,7 +151,8 @@ TEST_F(ConvertRawTest, LetterboxesWithScaleAndPad) {
 
 struct Failure {
   const char* name;
-  std::vector<std::string> arguments;  // after --raw; "@" stands for the sample, "#" for the output
+  // After --raw; "@" stands for the sample, "@720p" for the long one, "#" for the output.
+  std::vector<std::string> arguments;
   const char* message;                 // expected on standard error after "korvex-convert: "
 };
 
@@ -164,28 +165,45 @@ const Failure kFailures[] = {
      {"--input-options", "qscale=0", "@", "#"},
      "qscale must be > 0.0 and <= 255"},
     {"MissingInput", {"missing.avi", "#"}, "missing.avi"},
+    {"CutShortByTheTimeLimit",
+     {"--output-options", "f=avi<CRLF>vcodec=libx264<CRLF>timelimit=1", "@720p", "#"},
+     "CPU time limit of 1 seconds exceeded"},
 };
 
 class ConvertRawFailureTest : public ConvertRawTest,
                               public ::testing::WithParamInterface<Failure> {};
 
+// A failed conversion writes nothing under the output's name: no partial file, and a file
+// that was there before keeps what it held. Nothing temporary stays either.
 TEST_P(ConvertRawFailureTest, ExitsWithTheReason) {
+  const std::string output = Root() + "/failed.avi";
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
     if (argument == "@") argument = SamplePath(Sample::kAviMpeg4Mp3);
-    if (argument == "#") argument = Root() + "/failed.avi";
+    if (argument == "@720p") argument = SamplePath(Sample::kAvi720p);
+    if (argument == "#") argument = output;
     if (argument == "missing.avi") argument = Root() + "/missing.avi";
   }
-  const Result result = RunRaw(arguments);
-  EXPECT_EQ(result.status, 1);
-  // Warnings of the libraries may come first; the reason is the last line.
-  const size_t last_line = result.err.rfind('\n', result.err.size() - 2);
-  EXPECT_EQ(result.err.compare(last_line == std::string::npos ? 0 : last_line + 1, 16,
-                               "korvex-convert: "),
-            0)
-      << result.err;
-  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists(Root() + "/failed.avi"));
+  for (const bool earlier_result : {false, true}) {
+    SCOPED_TRACE(earlier_result ? "over an earlier result" : "into a new file");
+    if (earlier_result) WriteFile(output, "an earlier result");
+    const Result result = RunRaw(arguments);
+    EXPECT_EQ(result.status, 1);
+    // Warnings of the libraries may come first; the reason is the last line.
+    const size_t last_line = result.err.rfind('\n', result.err.size() - 2);
+    EXPECT_EQ(result.err.compare(last_line == std::string::npos ? 0 : last_line + 1, 16,
+                                 "korvex-convert: "),
+              0)
+        << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    if (earlier_result) {
+      EXPECT_EQ(ReadFile(output), "an earlier result");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(Root()))
+      EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawFailureTest, ::testing::ValuesIn(kFailures),

@@ -7,6 +7,7 @@
 #include "engine/engine_exception.h"
 #include "engine/engine_texts.h"
 #include "engine/file_names.h"
+#include "platform/file_replace.h"
 
 namespace korvex::engine {
 
@@ -25,6 +26,8 @@ bool Stageable(const std::string& path) {
 int OpenOutputFileIo(OutputFile& file, const std::string& library_name) {
   const std::string path = FileNameFromLibrary(library_name);
   if (!Stageable(path)) return OpenFileIo(library_name, FileAccess::kWrite, file.io);
+  // Conversions killed while they wrote into this folder left their temporary files.
+  platform::RemoveStaleStagedFiles(platform::FolderOf(path));
   auto staged = std::make_unique<platform::StagedFile>();
   const int error = staged->Begin(path);
   if (error != 0) return AVERROR(error);
