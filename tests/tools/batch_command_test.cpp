@@ -174,6 +174,24 @@ TEST_F(BatchCommandTest, ConcurrentRunsKeepEveryFile) {
   }
 }
 
+// ---- failures ----
+
+// A conversion that cannot write all of its file (here a size limit stands in for a full
+// disk) fails and leaves nothing under its name or a temporary one; the conversions before it
+// keep their files.
+TEST_F(BatchCommandTest, FileThatCannotBeWrittenWholeLeavesNothingBehind) {
+  const std::string output = Root() + "/out";
+  const std::string small = Root() + "/small.wav";
+  fs::copy_file(SamplePath(Sample::kWavTone), small);
+  RunningConvert run({"--format", "204", "--output-dir", output, small,
+                      SamplePath(Sample::kAvi720p)},
+                     Root(), 300 * 1024);
+  const std::optional<CommandResult> result = run.Wait(std::chrono::seconds(300));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 1) << result->err;
+  EXPECT_EQ(FolderEntries(output), std::vector<std::string>{"small_(new).wav"});
+}
+
 // ---- --dry-run ----
 
 // One job as --dry-run prints it.

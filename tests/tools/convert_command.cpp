@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,8 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
 }
 
 RunningConvert::RunningConvert(const std::vector<std::string>& arguments,
-                               const std::string& scratch_folder)
+                               const std::string& scratch_folder,
+                               std::optional<size_t> file_size_limit)
     : out_path_(scratch_folder + "/running.out"), err_path_(scratch_folder + "/running.err") {
   std::vector<std::string> words = {KORVEX_CONVERT};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -69,6 +71,11 @@ RunningConvert::RunningConvert(const std::vector<std::string>& arguments,
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (file_size_limit) {
+      const rlimit limit{*file_size_limit, *file_size_limit};
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
