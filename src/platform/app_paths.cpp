@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char* kFolderName = "korvex-video-converter";
 constexpr const char* kMachineWideFolder = "/var/lib/korvex-video-converter";
+// The data/ folder of the source tree, given by the build; empty where a build gives none.
+#ifdef KORVEX_SOURCE_DATA_DIR
+constexpr const char* kSourceDataFolder = KORVEX_SOURCE_DATA_DIR;
+#else
+constexpr const char* kSourceDataFolder = "";
+#endif
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -67,7 +73,8 @@ std::string DataFilePath(const std::string& name) {
     folders.push_back(chosen);
   } else {
     const fs::path executable = ExecutableFolder();
-    folders = {executable / ".." / "share" / kFolderName, executable, KORVEX_SOURCE_DATA_DIR};
+    folders = {executable / ".." / "share" / kFolderName, executable};
+    if (*kSourceDataFolder) folders.emplace_back(kSourceDataFolder);
   }
   for (const fs::path& folder : folders) {
     std::error_code error;
