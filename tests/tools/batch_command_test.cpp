@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -183,9 +183,9 @@ TEST_F(BatchCommandTest, FileThatCannotBeWrittenWholeLeavesNothingBehind) {
   const std::string output = Root() + "/out";
   const std::string small = Root() + "/small.wav";
   fs::copy_file(SamplePath(Sample::kWavTone), small);
-  RunningConvert run({"--format", "204", "--output-dir", output, small,
-                      SamplePath(Sample::kAvi720p)},
-                     Root(), 300 * 1024);
+  RunningConvert run(
+      {"--format", "204", "--output-dir", output, small, SamplePath(Sample::kAvi720p)}, Root(),
+      300 * 1024);
   const std::optional<CommandResult> result = run.Wait(std::chrono::seconds(300));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 1) << result->err;
