@@ -8,7 +8,9 @@
 #include "engine/transcoder/transcoder.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/app_paths.h"
+#include "platform/staged_file.h"
 #include "status_line.h"
+#include "stop_signals.h"
 #include "warning_printer.h"
 
 namespace korvex::tools {
@@ -65,6 +67,10 @@ int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_t
   engine::TTranscoder transcoder;
   StatusLinePrinter printer(out, out_is_terminal);
   transcoder.SetCallouts(&printer);
+  // A stop signal ends the conversion where it is, and its file stays playable; a second one
+  // ends the program at once without it.
+  const StopSignals signals([] { platform::DiscardPendingStagedFiles(); },
+                            [&transcoder] { transcoder.RequestStop(); });
   std::string failure;
   try {
     if (!transcoder.AddInput(task.input, &input) || !transcoder.AddOutput(task.output, &output)) {
@@ -72,7 +78,9 @@ int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_t
     } else {
       transcoder.Transcode();
       transcoder.CloseFiles();  // the output gets its name only now
-      if (!transcoder.Finished()) failure = "the conversion did not finish";
+      if (!transcoder.Finished())
+        failure = transcoder.StopRequested() ? "the conversion was stopped"
+                                             : "the conversion did not finish";
     }
   } catch (const engine::EngineException& error) {
     failure = error.what();

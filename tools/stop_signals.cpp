@@ -35,7 +35,8 @@ void Say(const char* text) {
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void()> before_exit) : before_exit_(std::move(before_exit)) {
+StopSignals::StopSignals(std::function<void()> before_exit, std::function<void()> on_stop)
+    : before_exit_(std::move(before_exit)), on_stop_(std::move(on_stop)) {
   signal_count = 0;
   if (::pipe2(wake_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot watch for signals");
   watcher_ = std::thread([this] { Watch(); });
@@ -68,6 +69,7 @@ void StopSignals::Watch() {
     if (got <= 0 || byte == kQuit) return;
     if (signal_count < 2) {
       Say("korvex-convert: stopping the conversion (signal again to end at once)\n");
+      if (on_stop_) on_stop_();
       continue;
     }
     if (before_exit_) before_exit_();

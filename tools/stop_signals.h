@@ -10,8 +10,9 @@ namespace korvex::tools {
 
 class StopSignals {
  public:
-  // `before_exit` runs on a thread of its own when a second signal ends the program.
-  explicit StopSignals(std::function<void()> before_exit);
+  // `before_exit` runs on a thread of its own when a second signal ends the program; `on_stop`,
+  // when given, on the same thread at the first signal.
+  explicit StopSignals(std::function<void()> before_exit, std::function<void()> on_stop = nullptr);
   // Gives the signals their previous handlers back.
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
@@ -24,6 +25,7 @@ class StopSignals {
   void Watch();
 
   std::function<void()> before_exit_;
+  std::function<void()> on_stop_;
   std::thread watcher_;
 };
 

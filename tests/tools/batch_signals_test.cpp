@@ -3,7 +3,6 @@
 // (the program ends at once), and by SIGKILL (what is left is plainly temporary, and the next
 // run into the folder removes it). No run leaves its private settings folder behind.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,19 +47,6 @@ class BatchSignalsTest : public TempEnvironment {
     return fs::path(fixtures::SampleFileName(Sample::kAvi720p)).stem().string() + "_(new).mp4";
   }
 
-  // Waits until the run has written part of its output (under its temporary name).
-  bool WaitUntilConverting(RunningConvert& run) const {
-    const auto end = std::chrono::steady_clock::now() + kHangLimit;
-    while (run.Running() && std::chrono::steady_clock::now() < end) {
-      std::error_code error;
-      for (const auto& entry : fs::directory_iterator(Out(), error)) {
-        if (entry.path().string().ends_with(".part") && entry.file_size(error) > 0) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
   // The private settings folders of the process in the system's temporary folder.
   static std::vector<std::string> SettingsFoldersOf(pid_t pid) {
     std::vector<std::string> found;
@@ -87,7 +73,7 @@ class BatchStopSignalTest : public BatchSignalsTest,
 // name, no temporary file, no settings folder.
 TEST_P(BatchStopSignalTest, StopsTheRunningFileWhichStaysPlayable) {
   RunningConvert run(LongBatch(), Root());
-  ASSERT_TRUE(WaitUntilConverting(run)) << run.Err();
+  ASSERT_TRUE(WaitUntilConverting(run, Out())) << run.Err();
   run.Signal(GetParam().number);
   const std::optional<CommandResult> result = run.Wait(kHangLimit);
   ASSERT_TRUE(result) << "still running after the signal";
@@ -108,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Batch, BatchStopSignalTest,
 // two ends it, the status is 1 and nothing partial or temporary is left.
 TEST_F(BatchSignalsTest, SecondSignalEndsItLeavingNothingPartial) {
   RunningConvert run(LongBatch(), Root());
-  ASSERT_TRUE(WaitUntilConverting(run)) << run.Err();
+  ASSERT_TRUE(WaitUntilConverting(run, Out())) << run.Err();
   run.Signal(SIGINT);
   const auto end = std::chrono::steady_clock::now() + kHangLimit;
   while (run.Running() && run.Err().find("stopping") == std::string::npos &&
@@ -132,7 +118,7 @@ TEST_F(BatchSignalsTest, KilledRunLeavesOnlyWhatTheNextRunRemoves) {
   pid_t killed = 0;
   {
     RunningConvert run(LongBatch(), Root());
-    ASSERT_TRUE(WaitUntilConverting(run)) << run.Err();
+    ASSERT_TRUE(WaitUntilConverting(run, Out())) << run.Err();
     killed = run.Pid();
     run.Signal(SIGKILL);
     ASSERT_TRUE(run.Wait(kHangLimit));

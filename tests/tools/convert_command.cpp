@@ -114,6 +114,19 @@ std::optional<CommandResult> RunningConvert::Wait(std::chrono::seconds limit) {
   return result;
 }
 
+bool WaitUntilConverting(RunningConvert& run, const std::string& folder) {
+  // A bound for a run that hangs before it writes; a working one writes long before.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (run.Running() && std::chrono::steady_clock::now() < end) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().string().ends_with(".part") && entry.file_size(error) > 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;

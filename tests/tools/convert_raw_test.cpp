@@ -2,7 +2,10 @@
 // separate process, judged by its exit status, its messages and the file it leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -153,7 +156,7 @@ struct Failure {
   const char* name;
   // After --raw; "@" stands for the sample, "@720p" for the long one, "#" for the output.
   std::vector<std::string> arguments;
-  const char* message;                 // expected on standard error after "korvex-convert: "
+  const char* message;  // expected on standard error after "korvex-convert: "
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
@@ -208,6 +211,25 @@ TEST_P(ConvertRawFailureTest, ExitsWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal ends a raw conversion where it is, as it stops a batch: status 1, and the file
+// stays playable under its name with nothing temporary beside it.
+TEST_F(ConvertRawTest, StopSignalKeepsWhatWasConverted) {
+  const std::string output = Root() + "/stopped.avi";
+  korvex::testing::RunningConvert run({"--raw", "--output-options", "f=avi<CRLF>vcodec=libx264",
+                                       SamplePath(Sample::kAvi720p), output},
+                                      Root());
+  ASSERT_TRUE(korvex::testing::WaitUntilConverting(run, Root())) << run.Err();
+  run.Signal(SIGTERM);
+  const std::optional<korvex::testing::CommandResult> result = run.Wait(std::chrono::seconds(120));
+  ASSERT_TRUE(result) << "still running after the signal";
+  EXPECT_EQ(result->status, 1);
+  EXPECT_NE(result->err.find("korvex-convert: the conversion was stopped\n"), std::string::npos)
+      << result->err;
+  EXPECT_NO_THROW(korvex::fixtures::DecodePicture(output, 0));
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+}
 
 // Arguments that do not have the raw form get the usage text.
 TEST_F(ConvertRawTest, WrongArgumentsShowTheUsage) {
