@@ -37,12 +37,13 @@ tsan: setup
 	ctest --preset tsan
 
 # The converter's tests and the batch controller's under ThreadSanitizer: the worker, notice and
-# helper threads, and the controller's hand-offs to the main thread.
+# helper threads, the controller's hand-offs to the main thread, and output names taken by
+# batches and threads side by side.
 tsan-converter: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests
 	ctest --preset tsan -L converter
-	ctest --preset tsan -R '^BatchControllerTest\.'
+	ctest --preset tsan -R '^(BatchControllerTest|DestinationNameTest)\.'
 
 
 bench: build

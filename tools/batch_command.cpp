@@ -1,8 +1,8 @@
 #include "batch_command.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
@@ -10,10 +10,14 @@
 #include "engine/bitmap/bmp_file.h"
 #include "engine/converter/media_converter.h"
 #include "engine/options/task_options_text.h"
+#include "format_ini_check.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
 #include "platform/shell.h"
+#include "platform/staged_file.h"
+#include "settings_copy.h"
+#include "stop_signals.h"
 #include "terminal_dialogs.h"
 #include "terminal_progress_view.h"
 #include "warning_printer.h"
@@ -44,32 +48,6 @@ constexpr int kTextMargin = 10;
 class CommandError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// A private copy of the application INI, removed with its folder at the end.
-class SettingsCopy {
- public:
-  explicit SettingsCopy(const std::string& app_ini) {
-    std::string pattern = (fs::temp_directory_path() / "korvex-convert-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw CommandError("cannot make a temporary folder");
-    folder_ = pattern;
-    path_ = folder_ + "/" + platform::kAppIniName;
-    std::error_code error;
-    if (fs::exists(app_ini, error)) fs::copy_file(app_ini, path_, error);
-    if (error) throw CommandError("cannot read the settings file " + app_ini);
-  }
-  ~SettingsCopy() {
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  SettingsCopy(const SettingsCopy&) = delete;
-  SettingsCopy& operator=(const SettingsCopy&) = delete;
-
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string folder_;
-  std::string path_;
 };
 
 void ChooseFormat(workflow::AppSettings& settings, const platform::IniFile& format_ini, int code) {
@@ -184,25 +162,21 @@ void PrintDryRun(const workflow::BatchController& controller, const workflow::Jo
   }
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
-
-// Runs the built tasks; Ctrl+C stops the running file so that what it holds stays playable.
-void RunTasks(workflow::BatchController& controller) {
-  interrupted = 0;
-  auto previous = std::signal(SIGINT, OnInterrupt);
+// Runs the built tasks; a stop signal stops the running file so that what it holds stays
+// playable. The converter's threads wait for hand-offs to the main thread (its notices), so
+// every slice of the wait runs them, also while the run is stopping.
+void RunTasks(workflow::BatchController& controller, const StopSignals& signals) {
   controller.StartRun();
   bool stopping = false;
   while (controller.Running()) {
-    platform::MainThread::WaitPumping([&] { return !controller.Running() || interrupted; },
-                                      std::chrono::milliseconds(200));
-    if (interrupted && !stopping) {
+    platform::MainThread::WaitPumping(
+        [&] { return !controller.Running() || (!stopping && signals.Asked()); },
+        std::chrono::milliseconds(200));
+    if (!stopping && signals.Asked()) {
       stopping = true;
       controller.StopRun();
     }
   }
-  std::signal(SIGINT, previous);
 }
 
 bool AllFinished(const workflow::BatchController& controller) {
@@ -215,8 +189,22 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
         bool ask_user) {
   if (!arguments.appdata.empty()) setenv("KORVEX_APPDATA", arguments.appdata.c_str(), 1);
   workflow::TGlobalObject& global = workflow::CreateGlobalObject();
-  SettingsCopy settings_copy(global.AppIniPath());
-  workflow::AppSettings settings(settings_copy.Path());
+  std::optional<SettingsCopy> settings_copy;
+  try {
+    settings_copy.emplace(global.AppIniPath());
+  } catch (const std::runtime_error& error) {
+    throw CommandError(error.what());
+  }
+  // From here on a stop signal ends the batch in order; a second one ends the program at once,
+  // taking the files being written and the private settings folder with it.
+  const StopSignals signals([&settings_copy] {
+    platform::DiscardPendingStagedFiles();
+    std::error_code error;
+    fs::remove_all(settings_copy->Folder(), error);
+  });
+  workflow::AppSettings settings(settings_copy->Path());
+  if (const std::string problem = FormatIniProblem(global.FormatIniPath()); !problem.empty())
+    throw CommandError(problem);
   const platform::IniFile format_ini(global.FormatIniPath());
   if (arguments.format_code) ChooseFormat(settings, format_ini, *arguments.format_code);
   if (arguments.output_dir.empty()) {
@@ -242,6 +230,10 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
   const int tasks = controller.BuildTasks();
   if (!controller.Skipped().empty()) status = 1;
   if (tasks == 0) return 1;
+  if (signals.Asked()) {
+    converter.ClearTasks();  // gives the names taken for the outputs up again
+    return 1;
+  }
   if (arguments.dry_run) {
     PrintDryRun(controller, list, out);
     converter.ClearTasks();
@@ -252,7 +244,7 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
   for (int row : controller.CheckedRows()) sources.push_back(list.Row(row).Caption);
   TerminalProgressView view(out, out_is_terminal, err, std::move(sources));
   controller.SetProgressView(&view);
-  RunTasks(controller);
+  RunTasks(controller, signals);
   return AllFinished(controller) ? status : 1;
 }
 

@@ -17,6 +17,7 @@
 #include "batch_command.h"
 #include "engine/engine_exception.h"
 #include "engine/media_probe.h"
+#include "format_ini_check.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "raw_conversion.h"
@@ -33,7 +34,7 @@ using namespace korvex;
 void PrintUsage(std::ostream& out) {
   out << "Usage: korvex-convert [options] FILE...\n"
       << tools::kBatchUsage
-      << "       korvex-convert --info [FILE...]\n"
+      << "       korvex-convert [--appdata DIR] --info [FILE...]\n"
          "       korvex-convert --raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT\n"
          "       korvex-convert --help\n"
          "\n"
@@ -104,6 +105,14 @@ int ShowInfo() {
   std::cout << global.ProductTitle() << global.FileVersionText() << "\n\n";
   std::cout << "Settings file:        " << global.AppIniPath() << "\n";
   std::cout << "Format profiles file: " << global.FormatIniPath() << "\n";
+  const std::string delivered = platform::DeliveredFormatIniPath();
+  std::cout << "Delivered profiles:   " << (delivered.empty() ? "(not found)" : delivered) << "\n";
+  if (const std::string problem = tools::FormatIniProblem(global.FormatIniPath());
+      !problem.empty()) {
+    std::cerr << "korvex-convert: " << problem << "\n";
+    workflow::FreeGlobalObject();
+    return 1;
+  }
 
   workflow::AppSettings settings(global.AppIniPath());
   try {
@@ -180,8 +189,16 @@ int RunBatch(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--info") == 0) return ShowInfo();
-  if (argc > 2 && std::strcmp(argv[1], "--info") == 0) return ShowFileInfo(argc - 2, argv + 2);
+  // "--appdata DIR" names the settings folder that --info shows, as it does for a batch.
+  int mode = 1;
+  if (argc > 3 && std::strcmp(argv[1], "--appdata") == 0 && std::strcmp(argv[3], "--info") == 0) {
+    setenv("KORVEX_APPDATA", argv[2], 1);
+    mode = 3;
+  }
+  const int rest = argc - mode;
+  if (rest == 1 && std::strcmp(argv[mode], "--info") == 0) return ShowInfo();
+  if (rest > 1 && std::strcmp(argv[mode], "--info") == 0)
+    return ShowFileInfo(rest - 1, argv + mode + 1);
   if (argc > 1 && std::strcmp(argv[1], "--raw") == 0) {
     tools::RawConversion task;
     if (ParseRawArguments(argc - 2, argv + 2, task))

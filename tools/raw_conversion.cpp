@@ -8,7 +8,9 @@
 #include "engine/transcoder/transcoder.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/app_paths.h"
+#include "platform/staged_file.h"
 #include "status_line.h"
+#include "stop_signals.h"
 #include "warning_printer.h"
 
 namespace korvex::tools {
@@ -65,21 +67,31 @@ int RunRawConversion(const RawConversion& task, std::ostream& out, bool out_is_t
   engine::TTranscoder transcoder;
   StatusLinePrinter printer(out, out_is_terminal);
   transcoder.SetCallouts(&printer);
+  // A stop signal ends the conversion where it is, and its file stays playable; a second one
+  // ends the program at once without it.
+  const StopSignals signals([] { platform::DiscardPendingStagedFiles(); },
+                            [&transcoder] { transcoder.RequestStop(); });
+  std::string failure;
   try {
     if (!transcoder.AddInput(task.input, &input) || !transcoder.AddOutput(task.output, &output)) {
-      err << "korvex-convert: " << transcoder.ErrorText() << "\n";
-      return 1;
+      failure = transcoder.ErrorText();
+    } else {
+      transcoder.Transcode();
+      transcoder.CloseFiles();  // the output gets its name only now
+      if (!transcoder.Finished())
+        failure = transcoder.StopRequested() ? "the conversion was stopped"
+                                             : "the conversion did not finish";
     }
-    transcoder.Transcode();
   } catch (const engine::EngineException& error) {
-    err << "korvex-convert: " << error.what() << "\n";
-    return 1;
+    failure = error.what();
   }
-  if (!transcoder.Finished()) {
-    err << "korvex-convert: the conversion did not finish\n";
-    return 1;
-  }
-  return 0;
+  if (failure.empty()) return 0;
+  // What the libraries say as the codecs and files close comes before the reason, which stays
+  // the last line. A failed conversion's output is removed then.
+  transcoder.CloseCodecs();
+  transcoder.CloseFiles();
+  err << "korvex-convert: " << failure << "\n";
+  return 1;
 }
 
 }  // namespace korvex::tools

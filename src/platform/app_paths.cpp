@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace korvex::platform {
 
@@ -15,6 +16,12 @@ namespace {
 
 constexpr const char* kFolderName = "korvex-video-converter";
 constexpr const char* kMachineWideFolder = "/var/lib/korvex-video-converter";
+// The data/ folder of the source tree, given by the build; empty where a build gives none.
+#ifdef KORVEX_SOURCE_DATA_DIR
+constexpr const char* kSourceDataFolder = KORVEX_SOURCE_DATA_DIR;
+#else
+constexpr const char* kSourceDataFolder = "";
+#endif
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -59,13 +66,26 @@ std::string ExecutableFolder() {
   return exe.parent_path().string();
 }
 
-std::string DeliveredFormatIniPath() {
-  std::filesystem::path candidate =
-      std::filesystem::path(ExecutableFolder()) / ".." / "share" / "korvex" / kFormatIniName;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(candidate, error)) return "";
-  return std::filesystem::weakly_canonical(candidate, error).string();
+std::string DataFilePath(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders;
+  if (const std::string chosen = Env("KORVEX_DATA_DIR"); !chosen.empty()) {
+    folders.push_back(chosen);
+  } else {
+    const fs::path executable = ExecutableFolder();
+    folders = {executable / ".." / "share" / kFolderName, executable};
+    if (*kSourceDataFolder) folders.emplace_back(kSourceDataFolder);
+  }
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    const fs::path candidate = folder / name;
+    if (fs::is_regular_file(candidate, error))
+      return fs::weakly_canonical(candidate, error).string();
+  }
+  return "";
 }
+
+std::string DeliveredFormatIniPath() { return DataFilePath(kFormatIniName); }
 
 std::string AppDataFolder() {
   std::string folder = ChooseAppDataFolder();

@@ -19,8 +19,14 @@ inline constexpr const char* kFormatIniName = "korvexavimovformat.ini";
 // delivered format INI there when the folder holds none. Empty when no folder can be made.
 std::string AppDataFolder();
 
-// The format INI delivered with the program: share/korvex/ beside the bin/ folder of the
-// executable. Empty when it cannot be found.
+// A file of the data delivered with the program (the format INI, pictures), from the first
+// of these folders that holds it: $KORVEX_DATA_DIR when set (then only that folder), else
+// share/korvex-video-converter beside the executable's folder (as installed, and in the build
+// tree), else the executable's own folder, else the source tree's data/ folder. Empty when
+// none holds it.
+std::string DataFilePath(const std::string& name);
+
+// The delivered format INI: DataFilePath of its name.
 std::string DeliveredFormatIniPath();
 
 // The folder of the running executable, without a trailing "/".

@@ -10,6 +10,18 @@ namespace {
 
 using engine::TCustomMediaConverter;
 
+// Runs a function when the scope is left, however it is left.
+class ScopeExit {
+ public:
+  explicit ScopeExit(std::function<void()> action) : action_(std::move(action)) {}
+  ~ScopeExit() { action_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  std::function<void()> action_;
+};
+
 FrameEffects EffectsOf(const TlvFilesRecord& job) {
   FrameEffects effects;
   effects.Brightness = job.Brightness;
@@ -92,11 +104,10 @@ int BatchController::BuildTasks() {
 
   const int format_code = context_.settings.FormatCode();
   const std::string extension = FormatProfile(context_.format_ini, format_code).FileExt();
-  DestinationReservations reservations;
   try {
-    for (int row : rows) BuildTask(row, format_code, extension, reservations);
+    for (int row : rows) BuildTask(row, format_code, extension);
   } catch (...) {
-    // Tasks already made would leave their empty output files behind until the next start.
+    // Tasks already made would hold their output names until the next start.
     context_.converter.AVProbe().CloseFile();
     context_.converter.ClearTasks();
     checked_rows_.clear();
@@ -108,8 +119,7 @@ int BatchController::BuildTasks() {
   return static_cast<int>(checked_rows_.size());
 }
 
-void BatchController::BuildTask(int row, int format_code, const std::string& extension,
-                                DestinationReservations& reservations) {
+void BatchController::BuildTask(int row, int format_code, const std::string& extension) {
   TCustomMediaConverter& converter = context_.converter;
   engine::TMediaProbe& probe = converter.AVProbe();
   TlvFilesRecord& job = context_.list.Record(row);
@@ -124,8 +134,15 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
   input.ForceFormat = probe.FormatName();
   input.StartTime = job.TrimStart;
 
-  const std::string output_path = DestinationName(
-      probe.FileName(), "." + extension, context_.settings, context_.dialogs, reservations);
+  // The name is taken on disk at once, so that jobs of this batch and other runs writing into
+  // the same folder all get names of their own; the task's output replaces the empty file
+  // when it is done. Until the task has the name, it is given up again on every way out.
+  const std::string output_path = ReserveDestinationName(probe.FileName(), "." + extension,
+                                                         context_.settings, context_.dialogs);
+  bool handed_over = false;
+  const ScopeExit release([&] {
+    if (!handed_over) ReleaseDestinationName(output_path);
+  });
   // The format's picture fit replaces the crop dialog's choice at every start.
   job.ZoomMode = context_.settings.Ini().ReadString(FormatSectionName(format_code), "parazoom",
                                                     kZoomLetterbox);
@@ -154,6 +171,7 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
     probe.CloseFile();
     return;
   }
+  handed_over = true;
   probe.CloseFile();
   checked_rows_.push_back(row);
   tasks_.push_back({std::move(input), std::move(output)});

@@ -65,9 +65,10 @@ class BatchController {
 
   // The start procedure up to the run: sets the converter's priority from the settings and
   // makes one task per checked row. A job whose source cannot be loaded, or whose task cannot
-  // be made, is left out and reported once for all such jobs in a warning. Returns the number
-  // of tasks; 0 means there is nothing to run. What the parameter builder raises ends the
-  // start with no task left behind.
+  // be made, is left out and reported once for all such jobs in a warning. Each task's output
+  // name is taken at once (an empty file holds it) and given up when the task is cleared
+  // without having written its file. Returns the number of tasks; 0 means there is nothing to
+  // run. What the parameter builder raises ends the start with no task or name left behind.
   int BuildTasks();
   // Starts the built tasks, one at a time on a worker thread.
   void StartRun();
@@ -98,8 +99,7 @@ class BatchController {
  private:
   void ApplyPriority();
   // One checked row into one task, or into the jobs left out.
-  void BuildTask(int row, int format_code, const std::string& extension,
-                 DestinationReservations& reservations);
+  void BuildTask(int row, int format_code, const std::string& extension);
   void ReportSkipped();
   // The termination's effects, on the main thread.
   void TaskEnded(const engine::TTerminateInfo& info);

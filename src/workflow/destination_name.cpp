@@ -1,8 +1,10 @@
 #include "workflow/destination_name.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/staged_file.h"
 #include "workflow/output_folders.h"
 
 namespace korvex::workflow {
@@ -18,31 +20,41 @@ bool PathTaken(const std::string& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-std::string BasePath(const std::string& source_path, std::string folder) {
+std::string Folder(AppSettings& settings, platform::Dialogs& dialogs) {
+  std::string folder = EnsureFolderExists(settings, dialogs, FolderSetting::kOutput);
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + fs::path(source_path).stem().string();
+  return folder;
+}
+
+std::string Candidate(const std::string& base, int n, const std::string& suffix) {
+  return n == 0 ? base + "_(new)" + suffix : base + "_(new_" + std::to_string(n) + ")" + suffix;
+}
+
+std::string BaseName(const std::string& source_path) {
+  return fs::path(source_path).stem().string();
 }
 
 }  // namespace
 
 std::string DestinationName(const std::string& source_path, const std::string& suffix,
                             AppSettings& settings, platform::Dialogs& dialogs) {
-  DestinationReservations only_this_call;
-  return DestinationName(source_path, suffix, settings, dialogs, only_this_call);
+  const std::string base = Folder(settings, dialogs) + BaseName(source_path);
+  int n = 0;
+  while (PathTaken(Candidate(base, n, suffix))) ++n;
+  return Candidate(base, n, suffix);
 }
 
-std::string DestinationName(const std::string& source_path, const std::string& suffix,
-                            AppSettings& settings, platform::Dialogs& dialogs,
-                            DestinationReservations& reservations) {
-  const std::string base =
-      BasePath(source_path, EnsureFolderExists(settings, dialogs, FolderSetting::kOutput));
-  auto free = [&](const std::string& path) {
-    return !PathTaken(path) && !reservations.IsReserved(path);
-  };
-  std::string name = base + "_(new)" + suffix;
-  for (int n = 1; !free(name); ++n) name = base + "_(new_" + std::to_string(n) + ")" + suffix;
-  reservations.Reserve(name);
-  return name;
+std::string ReserveDestinationName(const std::string& source_path, const std::string& suffix,
+                                   AppSettings& settings, platform::Dialogs& dialogs) {
+  const std::string folder = Folder(settings, dialogs);
+  platform::RemoveStaleStagedFiles(folder);
+  const std::string base = folder + BaseName(source_path);
+  for (int n = 0;; ++n) {
+    const std::string name = Candidate(base, n, suffix);
+    if (platform::ReserveNewFile(name) != EEXIST) return name;
+  }
 }
+
+void ReleaseDestinationName(const std::string& path) { platform::ReleaseReservedFile(path); }
 
 }  // namespace korvex::workflow

@@ -3,7 +3,6 @@
 // after the base name, extension included, as in ".mp4").
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "platform/dialogs.h"
@@ -11,26 +10,20 @@
 
 namespace korvex::workflow {
 
-// The names handed out during one batch start. Jobs whose sources share a base name would
-// otherwise all be given the same free name, since none of their outputs exists yet.
-class DestinationReservations {
- public:
-  bool IsReserved(const std::string& path) const { return reserved_.contains(path); }
-  void Reserve(const std::string& path) { reserved_.insert(path); }
-
- private:
-  std::set<std::string> reserved_;
-};
-
 // The output path for a source: the first of base + "_(new)" + suffix, base + "_(new_1)" +
 // suffix, base + "_(new_2)" + suffix, ... that names no existing file. The output folder
 // ("OutPutDir") is created when missing, with the default folder as fallback (after a warning).
 std::string DestinationName(const std::string& source_path, const std::string& suffix,
                             AppSettings& settings, platform::Dialogs& dialogs);
 
-// The same, also passing over the names in `reservations`; the name returned is reserved.
-std::string DestinationName(const std::string& source_path, const std::string& suffix,
-                            AppSettings& settings, platform::Dialogs& dialogs,
-                            DestinationReservations& reservations);
+// The same name, taken for a conversion: it is created as an empty file, atomically, so that
+// no other job and no other run (in this or another process) is given it; when another one
+// takes a name first, the next free one is used. Before the names are looked at, conversions
+// in the folder whose process was killed leave their temporary files and names free again.
+// When the file cannot be created for another reason, the name is returned untaken: the
+// conversion then reports why it cannot write there. Release a name that is not used.
+std::string ReserveDestinationName(const std::string& source_path, const std::string& suffix,
+                                   AppSettings& settings, platform::Dialogs& dialogs);
+void ReleaseDestinationName(const std::string& path);
 
 }  // namespace korvex::workflow

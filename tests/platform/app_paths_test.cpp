@@ -17,8 +17,9 @@ class AppPathsTest : public testing::TempEnvironment {};
 
 TEST_F(AppPathsTest, AppDataOverrideIsCreatedAndGetsTheDeliveredFormatIni) {
   const std::string delivered = DeliveredFormatIniPath();
-  ASSERT_FALSE(delivered.empty()) << "no share/korvex/ beside " << ExecutableFolder();
-  EXPECT_TRUE(delivered.ends_with("/share/korvex/korvexavimovformat.ini")) << delivered;
+  ASSERT_FALSE(delivered.empty()) << "no delivered data for " << ExecutableFolder();
+  EXPECT_TRUE(delivered.ends_with("/share/korvex-video-converter/korvexavimovformat.ini"))
+      << delivered;
   const std::string delivered_text = ReadFile(delivered);
   ASSERT_FALSE(delivered_text.empty());
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
 #include "ini_test_util.h"
 #include "platform/ini_file.h"
+#include "support/child_process.h"
 #include "support/temp_environment.h"
 
 namespace korvex::platform {

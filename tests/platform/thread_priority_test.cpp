@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace korvex::platform {
 namespace {

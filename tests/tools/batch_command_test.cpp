@@ -2,8 +2,11 @@
 // prints, and that the user's settings stay as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -157,6 +160,52 @@ TEST_F(BatchCommandTest, TrimStartingPastTheEndFails) {
             std::string::npos)
       << lines[0];
   EXPECT_TRUE(FolderEntries(output).empty());
+}
+
+// ---- runs side by side ----
+
+// Four batches started at once on the same source and output folder each take names of their
+// own: every converted file survives, whole, and every run reports success.
+TEST_F(BatchCommandTest, ConcurrentRunsKeepEveryFile) {
+  const std::string output = Root() + "/out";
+  const std::vector<std::string> arguments = {"--format", "104", "--output-dir", output,
+                                              SamplePath(Sample::kAviMpeg4Mp3)};
+  std::vector<std::unique_ptr<RunningConvert>> runs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string scratch = Root() + "/run" + std::to_string(i);
+    fs::create_directories(scratch);
+    runs.push_back(std::make_unique<RunningConvert>(arguments, scratch));
+  }
+  for (const auto& run : runs) {
+    const std::optional<CommandResult> result = run->Wait(std::chrono::seconds(300));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 0) << result->err;
+  }
+  const std::string stem = Stem(Sample::kAviMpeg4Mp3);
+  const std::vector<std::string> expected = {stem + "_(new).avi", stem + "_(new_1).avi",
+                                             stem + "_(new_2).avi", stem + "_(new_3).avi"};
+  ASSERT_EQ(FolderEntries(output), expected);
+  for (const std::string& name : expected) {
+    EXPECT_NO_THROW(fixtures::DecodePictures(output + "/" + name, {49})) << name;
+  }
+}
+
+// ---- failures ----
+
+// A conversion that cannot write all of its file (here a size limit stands in for a full
+// disk) fails and leaves nothing under its name or a temporary one; the conversions before it
+// keep their files.
+TEST_F(BatchCommandTest, FileThatCannotBeWrittenWholeLeavesNothingBehind) {
+  const std::string output = Root() + "/out";
+  const std::string small = Root() + "/small.wav";
+  fs::copy_file(SamplePath(Sample::kWavTone), small);
+  RunningConvert run(
+      {"--format", "204", "--output-dir", output, small, SamplePath(Sample::kAvi720p)}, Root(),
+      300 * 1024);
+  const std::optional<CommandResult> result = run.Wait(std::chrono::seconds(300));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 1) << result->err;
+  EXPECT_EQ(FolderEntries(output), std::vector<std::string>{"small_(new).wav"});
 }
 
 // ---- --dry-run ----

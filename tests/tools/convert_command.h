@@ -2,6 +2,10 @@
 // what it writes on standard output and standard error.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,41 @@ struct CommandResult {
 // `scratch_folder`. The environment (HOME, KORVEX_APPDATA) is the test's.
 CommandResult RunConvert(const std::vector<std::string>& arguments,
                          const std::string& scratch_folder);
+// The same with a copy of the program elsewhere, as an installed or moved program runs.
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& scratch_folder);
+
+// korvex-convert started in the background with `arguments`, for tests that act on it while
+// it runs. Standard input is empty; standard output and error go to files in `scratch_folder`.
+class RunningConvert {
+ public:
+  // A `file_size_limit` in bytes makes every write beyond it fail, as on a full disk.
+  RunningConvert(const std::vector<std::string>& arguments, const std::string& scratch_folder,
+                 std::optional<size_t> file_size_limit = std::nullopt);
+  // A process still running is killed.
+  ~RunningConvert();
+  RunningConvert(const RunningConvert&) = delete;
+  RunningConvert& operator=(const RunningConvert&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  void Signal(int signal) const;
+  // True while the process has not ended.
+  bool Running();
+  // What it wrote on standard error so far.
+  std::string Err() const;
+  // Waits until the process ends and gives its result; nullopt when it still runs after
+  // `limit`, a bound for a process that hangs.
+  std::optional<CommandResult> Wait(std::chrono::seconds limit);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> wait_status_;
+  std::string out_path_, err_path_;
+};
+
+// Waits until `run` has written part of an output into `folder` (under its temporary name);
+// false when the run ended first or wrote nothing for two minutes.
+bool WaitUntilConverting(RunningConvert& run, const std::string& folder);
 
 // The names of the entries of `folder`, sorted; empty when it does not exist.
 std::vector<std::string> FolderEntries(const std::string& folder);

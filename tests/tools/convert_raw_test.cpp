@@ -2,7 +2,10 @@
 // separate process, judged by its exit status, its messages and the file it leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -151,8 +154,9 @@ TEST_F(ConvertRawTest, LetterboxesWithScaleAndPad) {
 
 struct Failure {
   const char* name;
-  std::vector<std::string> arguments;  // after --raw; "@" stands for the sample, "#" for the output
-  const char* message;                 // expected on standard error after "korvex-convert: "
+  // After --raw; "@" stands for the sample, "@720p" for the long one, "#" for the output.
+  std::vector<std::string> arguments;
+  const char* message;  // expected on standard error after "korvex-convert: "
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
@@ -164,32 +168,68 @@ const Failure kFailures[] = {
      {"--input-options", "qscale=0", "@", "#"},
      "qscale must be > 0.0 and <= 255"},
     {"MissingInput", {"missing.avi", "#"}, "missing.avi"},
+    {"CutShortByTheTimeLimit",
+     {"--output-options", "f=avi<CRLF>vcodec=libx264<CRLF>timelimit=1", "@720p", "#"},
+     "CPU time limit of 1 seconds exceeded"},
 };
 
 class ConvertRawFailureTest : public ConvertRawTest,
                               public ::testing::WithParamInterface<Failure> {};
 
+// A failed conversion writes nothing under the output's name: no partial file, and a file
+// that was there before keeps what it held. Nothing temporary stays either.
 TEST_P(ConvertRawFailureTest, ExitsWithTheReason) {
+  const std::string output = Root() + "/failed.avi";
   std::vector<std::string> arguments = GetParam().arguments;
   for (std::string& argument : arguments) {
     if (argument == "@") argument = SamplePath(Sample::kAviMpeg4Mp3);
-    if (argument == "#") argument = Root() + "/failed.avi";
+    if (argument == "@720p") argument = SamplePath(Sample::kAvi720p);
+    if (argument == "#") argument = output;
     if (argument == "missing.avi") argument = Root() + "/missing.avi";
   }
-  const Result result = RunRaw(arguments);
-  EXPECT_EQ(result.status, 1);
-  // Warnings of the libraries may come first; the reason is the last line.
-  const size_t last_line = result.err.rfind('\n', result.err.size() - 2);
-  EXPECT_EQ(result.err.compare(last_line == std::string::npos ? 0 : last_line + 1, 16,
-                               "korvex-convert: "),
-            0)
-      << result.err;
-  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
-  EXPECT_FALSE(std::filesystem::exists(Root() + "/failed.avi"));
+  for (const bool earlier_result : {false, true}) {
+    SCOPED_TRACE(earlier_result ? "over an earlier result" : "into a new file");
+    if (earlier_result) WriteFile(output, "an earlier result");
+    const Result result = RunRaw(arguments);
+    EXPECT_EQ(result.status, 1);
+    // Warnings of the libraries may come first; the reason is the last line.
+    const size_t last_line = result.err.rfind('\n', result.err.size() - 2);
+    EXPECT_EQ(result.err.compare(last_line == std::string::npos ? 0 : last_line + 1, 16,
+                                 "korvex-convert: "),
+              0)
+        << result.err;
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    if (earlier_result) {
+      EXPECT_EQ(ReadFile(output), "an earlier result");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(Root()))
+      EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal ends a raw conversion where it is, as it stops a batch: status 1, and the file
+// stays playable under its name with nothing temporary beside it.
+TEST_F(ConvertRawTest, StopSignalKeepsWhatWasConverted) {
+  const std::string output = Root() + "/stopped.avi";
+  korvex::testing::RunningConvert run({"--raw", "--output-options", "f=avi<CRLF>vcodec=libx264",
+                                       SamplePath(Sample::kAvi720p), output},
+                                      Root());
+  ASSERT_TRUE(korvex::testing::WaitUntilConverting(run, Root())) << run.Err();
+  run.Signal(SIGTERM);
+  const std::optional<korvex::testing::CommandResult> result = run.Wait(std::chrono::seconds(120));
+  ASSERT_TRUE(result) << "still running after the signal";
+  EXPECT_EQ(result->status, 1);
+  EXPECT_NE(result->err.find("korvex-convert: the conversion was stopped\n"), std::string::npos)
+      << result->err;
+  EXPECT_NO_THROW(korvex::fixtures::DecodePicture(output, 0));
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+}
 
 // Arguments that do not have the raw form get the usage text.
 TEST_F(ConvertRawTest, WrongArgumentsShowTheUsage) {

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/bitmap/bitmap24.h"
 #include "engine/engine_exception.h"
+#include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "platform/app_paths.h"
 #include "platform/main_thread.h"
@@ -197,6 +201,79 @@ TEST_F(BatchControllerTest, BuilderErrorEndsTheStartWithNoTaskOrFileLeft) {
   EXPECT_EQ(converter.TasksCount(), 0);
   EXPECT_TRUE(controller->CheckedRows().empty());
   EXPECT_TRUE(OutputFiles().empty());
+}
+
+// Batches built at the same moment on the same sources and output folder, as several windows
+// or commands may be: every job takes a name of its own, and every converted file survives
+// whole under it, with no temporary file left.
+TEST_F(BatchControllerTest, ConcurrentBatchesIntoOneFolderKeepEveryFile) {
+  AddRows(Sample::kMkvVideoOnly, 2);
+  struct Batch {
+    engine::TMediaConverter converter;
+    JobList list;
+    std::optional<AppSettings> settings;
+    testing::FakeDialogs dialogs;
+    std::vector<std::string> events;
+    CountingPowerOff power_off{events};
+    std::optional<BatchController> controller;
+    int tasks = 0;
+  };
+  constexpr int kBatches = 4;
+  std::vector<std::unique_ptr<Batch>> batches;
+  for (int b = 0; b < kBatches; ++b) {
+    auto batch = std::make_unique<Batch>();
+    batch->settings.emplace(AppData() + "/batch" + std::to_string(b) + ".ini");
+    batch->settings->Ini().WriteString("settings", "OutPutDir", OutputFolder());
+    for (int row = 0; row < list.Count(); ++row) {
+      JobRow copy;
+      copy.Caption = list.Row(row).Caption;
+      copy.Record = std::make_unique<TlvFilesRecord>();
+      copy.Record->SourceFile = copy.Caption;
+      batch->list.Append(std::move(copy));
+    }
+    batch->controller.emplace(BatchContext{batch->converter, batch->list, *batch->settings,
+                                           format_ini, batch->dialogs, batch->power_off,
+                                           [](const std::string&) { return true; }});
+    batches.push_back(std::move(batch));
+  }
+
+  std::atomic<int> waiting{kBatches};
+  std::atomic<int> built{0};
+  std::vector<std::thread> builders;
+  for (const auto& batch : batches) {
+    builders.emplace_back([&waiting, &built, &batch] {
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();
+      batch->tasks = batch->controller->BuildTasks();
+      ++built;
+    });
+  }
+  const bool all_built = platform::MainThread::WaitPumping([&] { return built == kBatches; },
+                                                           std::chrono::seconds(120));
+  for (std::thread& builder : builders) builder.join();
+  ASSERT_TRUE(all_built);
+  for (const auto& batch : batches) {
+    ASSERT_EQ(batch->tasks, 2);
+    batch->controller->StartRun();
+  }
+  ASSERT_TRUE(platform::MainThread::WaitPumping(
+      [&] {
+        return std::none_of(batches.begin(), batches.end(),
+                            [](const auto& batch) { return batch->controller->Running(); });
+      },
+      std::chrono::seconds(300)));
+
+  std::vector<std::string> expected;
+  for (const char* clip : {"clip0", "clip1"}) {
+    expected.push_back(std::string(clip) + "_(new).mp4");
+    for (int n = 1; n < kBatches; ++n)
+      expected.push_back(std::string(clip) + "_(new_" + std::to_string(n) + ").mp4");
+  }
+  ASSERT_EQ(OutputFiles(), expected);
+  for (const std::string& name : expected) {
+    // The source's last frame is there: no other run cut the file short.
+    EXPECT_NO_THROW(fixtures::DecodePictures(OutputFolder() + "/" + name, {24})) << name;
+  }
 }
 
 TEST_F(BatchControllerTest, PriorityComesFromTheSettingsAndUnknownValuesKeepIt) {

@@ -1,10 +1,15 @@
 #include "workflow/destination_name.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "support/fake_dialogs.h"
+#include "support/finished_process.h"
 #include "support/temp_environment.h"
 
 namespace korvex::workflow {
@@ -70,25 +75,71 @@ TEST_F(DestinationNameTest, FolderThatCannotBeMadeGivesNamesInTheDefaultFolder) 
   EXPECT_EQ(dialogs_.messages.size(), 1u);
 }
 
-// Sources that share a base name never get the same output within one batch.
-TEST_F(DestinationNameTest, ReservationsKeepTheJobsOfOneBatchApart) {
+// A name taken for a conversion is an empty file until the conversion replaces it, so jobs
+// whose sources share a base name, in one batch or in runs side by side, never get the same
+// output; a name given up while still empty is free again.
+TEST_F(DestinationNameTest, ReservedNamesAreTakenUntilReleased) {
   Touch("clip_(new).mp4");
-  DestinationReservations batch;
-  EXPECT_EQ(DestinationName("/a/clip.avi", ".mp4", *settings_, dialogs_, batch),
-            Out() + "/clip_(new_1).mp4");
-  EXPECT_EQ(DestinationName("/b/clip.mov", ".mp4", *settings_, dialogs_, batch),
+  const std::string first = ReserveDestinationName("/a/clip.avi", ".mp4", *settings_, dialogs_);
+  EXPECT_EQ(first, Out() + "/clip_(new_1).mp4");
+  EXPECT_EQ(ReserveDestinationName("/b/clip.mov", ".mp4", *settings_, dialogs_),
             Out() + "/clip_(new_2).mp4");
-  EXPECT_EQ(DestinationName("/b/clip.mov", ".avi", *settings_, dialogs_, batch),
-            Out() + "/clip_(new).avi");
-  EXPECT_TRUE(batch.IsReserved(Out() + "/clip_(new_2).mp4"));
-
-  DestinationReservations next_batch;
-  EXPECT_EQ(DestinationName("/b/clip.mov", ".mp4", *settings_, dialogs_, next_batch),
-            Out() + "/clip_(new_1).mp4")
-      << "a new batch starts with no reservations";
+  EXPECT_EQ(ReadFile(first), "");
   EXPECT_EQ(DestinationName("/b/clip.mov", ".mp4", *settings_, dialogs_),
-            Out() + "/clip_(new_1).mp4")
-      << "without reservations only existing files count";
+            Out() + "/clip_(new_3).mp4")
+      << "the proposed name passes over the taken ones";
+
+  ReleaseDestinationName(first);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(ReserveDestinationName("/c/clip.mkv", ".mp4", *settings_, dialogs_), first);
+
+  WriteFile(first, "converted");
+  ReleaseDestinationName(first);
+  EXPECT_EQ(ReadFile(first), "converted") << "a file with content is never given up";
+}
+
+// Names taken from many threads at once are all different: taking one is a single step.
+TEST_F(DestinationNameTest, NamesTakenAtOnceAreAllDifferent) {
+  constexpr int kThreads = 4, kNamesEach = 8;
+  std::vector<std::vector<std::string>> taken(kThreads);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      AppSettings settings(AppData() + "/korvexavimovconverter.ini");
+      testing::FakeDialogs dialogs;
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();
+      for (int i = 0; i < kNamesEach; ++i)
+        taken[t].push_back(ReserveDestinationName("/v/clip.avi", ".mp4", settings, dialogs));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> names;
+  for (const auto& of_thread : taken) names.insert(of_thread.begin(), of_thread.end());
+  EXPECT_EQ(names.size(), static_cast<size_t>(kThreads * kNamesEach));
+  EXPECT_EQ(names.count(Out() + "/clip_(new_31).mp4"), 1u);
+}
+
+// A conversion killed while it wrote left its hidden temporary file and the empty file that
+// held its name; the next name taken in that folder frees both, but never touches what a
+// running process (this one) is writing.
+TEST_F(DestinationNameTest, LeftoversOfKilledConversionsAreRemoved) {
+  const pid_t gone = testing::FinishedProcessId();
+  const std::string stale = ".clip_(new).mp4." + std::to_string(gone) + ".0.part";
+  const std::string running = ".clip_(new_1).mp4." + std::to_string(getpid()) + ".0.part";
+  Touch("clip_(new).mp4");
+  WriteFile(Out() + "/" + stale, "partial");
+  Touch("clip_(new_1).mp4");
+  WriteFile(Out() + "/" + running, "partial");
+  Touch("other.mp4");
+
+  EXPECT_EQ(ReserveDestinationName("/v/clip.avi", ".mp4", *settings_, dialogs_),
+            Out() + "/clip_(new).mp4");
+  EXPECT_TRUE(fs::exists(Out() + "/" + running));
+  EXPECT_FALSE(fs::exists(Out() + "/" + stale));
+  EXPECT_TRUE(fs::exists(Out() + "/clip_(new_1).mp4"));
+  EXPECT_TRUE(fs::exists(Out() + "/other.mp4"));
 }
 
 }  // namespace

@@ -111,7 +111,11 @@ void ConversionTask::Run() {
   }
   finished_ = transcoder_.Finished();
   Guarded([this] { transcoder_.CloseCodecs(); });
+  // A failed task's output is removed; a stopped one's stays, as the user asked for it.
+  if (has_error_) transcoder_.DiscardOutputs();
   Guarded([this] { transcoder_.CloseFiles(); });
+  // An output that could not be put in place leaves the task unfinished.
+  if (has_error_) finished_ = false;
   Guarded([this] {
     hook_.Reset();
     preview_.Reset();

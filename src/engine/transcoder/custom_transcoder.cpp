@@ -1,12 +1,12 @@
 #include "engine/transcoder/custom_transcoder.h"
 
 #include <cstdarg>
-#include <filesystem>
-#include <system_error>
+#include <exception>
 
 #include "engine/codec_lock.h"
 #include "engine/engine_exception.h"
 #include "engine/file_names.h"
+#include "engine/transcoder/output_file_staging.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -43,7 +43,11 @@ TCustomTranscoder::TCustomTranscoder(const TEngineComponent* sender)
 
 TCustomTranscoder::~TCustomTranscoder() {
   CloseCodecs();
-  CloseFiles();
+  try {
+    CloseFiles();
+  } catch (const EngineException& error) {
+    state_->Log(llError, error.what());
+  }
 }
 
 TranscoderSettings& TCustomTranscoder::Settings() { return state_->settings; }
@@ -75,11 +79,15 @@ bool TCustomTranscoder::Finished() const { return state_->finished; }
 void TCustomTranscoder::Transcode() {
   TranscoderState& s = *state_;
   s.finished = false;
+  s.keep_outputs = false;
   PrepareTranscode(s);
   RunTranscodeLoop(s);
   CloseCodecs();
   s.finished = !s.stop_requested;
+  s.keep_outputs = true;
 }
+
+void TCustomTranscoder::DiscardOutputs() { state_->keep_outputs = false; }
 
 void TCustomTranscoder::CloseCodecs() {
   TranscoderState& s = *state_;
@@ -105,20 +113,20 @@ void TCustomTranscoder::CloseFiles() {
   s.input_streams.clear();
   s.input_files.clear();
   s.registered_outputs.clear();
+  // Every file is closed and settled before the first failure to put one in place is raised.
+  std::exception_ptr failure;
   for (std::unique_ptr<OutputFile>& file : s.output_files) {
-    const bool wrote_file = file->io != nullptr;
     file->context.reset();
     file->io.reset();
-    if (!wrote_file) continue;
-    // A file that holds nothing is no conversion result; one with content stays, whatever
-    // ended the task, so that what was converted can be played.
-    std::error_code error;
-    const std::filesystem::path path(file->name);
-    if (std::filesystem::is_regular_file(path, error) &&
-        std::filesystem::file_size(path, error) == 0 && !error)
-      std::filesystem::remove(path, error);
+    try {
+      SettleOutputFile(*file, s.keep_outputs);
+    } catch (const EngineException&) {
+      if (!failure) failure = std::current_exception();
+    }
   }
   s.output_files.clear();
+  s.keep_outputs = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::vector<AVRational> TCustomTranscoder::InputVideoTimeBases() const {

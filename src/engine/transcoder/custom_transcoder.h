@@ -57,7 +57,13 @@ class TCustomTranscoder : public TranscoderFiles {
   // Sets up the streams and runs the loop to its end; raises EngineException on a failure.
   // Whatever happens, the trailers of outputs whose header was written are written, so that
   // what was converted plays; Finished() is true when the loop ended without a stop request.
+  // The outputs are written under temporary names until CloseFiles: after a transcoding that
+  // ended without a failure (finished or stopped) they get their names, otherwise they are
+  // removed.
   void Transcode();
+  // Makes CloseFiles remove the outputs of a transcoding that has returned: the owner found
+  // the task failed after all.
+  void DiscardOutputs();
   // Thread-safe: the loop ends after the current packet (or duplicated frame).
   void RequestStop();
   bool StopRequested() const;
@@ -66,7 +72,10 @@ class TCustomTranscoder : public TranscoderFiles {
   // Closes the encoders, then the decoders (under the codec lock). Called by Transcode; safe
   // to call again.
   void CloseCodecs();
-  // Closes and frees every input and output; an output file of 0 bytes is deleted. Also done
+  // Closes and frees every input and output. An output that holds something gets its name
+  // when the last Transcode ended without a failure; any other (a failed or never run task's,
+  // or one of 0 bytes) is removed with the empty file that held its name. Raises
+  // EngineException when a kept file cannot be put in place (it is removed then). Also done
   // on destruction.
   virtual void CloseFiles();
 

@@ -16,6 +16,7 @@ extern "C" {
 #include "engine/file_names.h"
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
+#include "engine/transcoder/output_file_staging.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -359,7 +360,7 @@ int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
   if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(file->name.c_str()))
     Fail(ErrorText(file_name, AVERROR(EDOM)));
   if (!(format->flags & AVFMT_NOFILE)) {
-    const int error = OpenFileIo(library_name, FileAccess::kWrite, file->io);
+    const int error = OpenOutputFileIo(*file, library_name);
     if (error < 0) Fail(ErrorText(file_name, error));
     muxer->pb = file->io.get();
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;

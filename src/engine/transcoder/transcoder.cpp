@@ -47,11 +47,16 @@ void AddNewStreams(const std::string& text, OutputPresetList& presets,
 }  // namespace
 
 TTranscoder::TTranscoder(const TEngineComponent* sender) : TCustomTranscoder(sender) {}
-TTranscoder::~TTranscoder() { TTranscoder::CloseFiles(); }
+// The base class closes the files.
+TTranscoder::~TTranscoder() { DetachProbes(); }
 
-void TTranscoder::CloseFiles() {
+void TTranscoder::DetachProbes() {
   // The probes describe inputs that the files own: detach them first.
   for (auto& probe : probes_) probe->AttachContext(nullptr);
+}
+
+void TTranscoder::CloseFiles() {
+  DetachProbes();
   TCustomTranscoder::CloseFiles();
 }
 

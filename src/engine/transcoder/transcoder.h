@@ -41,6 +41,8 @@ class TTranscoder : public TCustomTranscoder {
   bool CustomHookAsked() const { return custom_hook_asked_; }
 
  private:
+  void DetachProbes();
+
   std::vector<std::unique_ptr<TMediaProbe>> probes_;
   std::vector<std::optional<TInputOptions>> input_records_;
   std::vector<std::optional<TOutputOptions>> output_records_;

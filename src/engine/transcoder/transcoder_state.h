@@ -32,6 +32,7 @@ extern "C" {
 #include "engine/transcoder/filter_graph_ptr.h"
 #include "engine/transcoder/frame_deinterlacer.h"
 #include "engine/transcoder/transcoder_callouts.h"
+#include "platform/staged_file.h"
 
 namespace korvex::engine {
 
@@ -106,6 +107,9 @@ struct OutputFile {
   FormatContextPtr context;  // the muxer; its pb is `io` when the muxer writes a file
   FileIoPtr io;
   std::string name;
+  // The temporary file `io` writes while the file is not done; null when `io` writes the
+  // named file itself (a device or a pipe) or the muxer writes no file.
+  std::unique_ptr<platform::StagedFile> staged;
   std::vector<StreamDraft> drafts;  // one per muxer stream, in order
   bool header_written = false;
 };
@@ -185,6 +189,8 @@ struct TranscoderState {
   int64_t progress_interval = 500000;
   std::atomic<bool> stop_requested{false};
   bool finished = false;
+  // Set when the transcoding ended without a failure: the output files are then kept.
+  bool keep_outputs = false;
 
   // Counters of the loop.
   int64_t video_size = 0, audio_size = 0, extra_size = 0;

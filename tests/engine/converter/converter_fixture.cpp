@@ -1,6 +1,7 @@
 #include "converter_fixture.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "engine/library_loader.h"
 #include "platform/main_thread.h"
@@ -27,6 +28,23 @@ bool NoticeLog::RunEnded() const {
 int NoticeLog::Count() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(notices_.size());
+}
+
+std::vector<std::string> ConverterTest::TemporaryOutputs() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Root())) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' && name.ends_with(".part")) names.push_back(name);
+  }
+  return names;
+}
+
+uintmax_t ConverterTest::WrittenSize(const std::string& name) const {
+  for (const std::string& temporary : TemporaryOutputs()) {
+    if (temporary.rfind("." + name + ".", 0) == 0)
+      return std::filesystem::file_size(Output(temporary));
+  }
+  return std::filesystem::file_size(Output(name));
 }
 
 void ConverterTest::SetUp() {

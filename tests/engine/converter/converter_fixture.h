@@ -44,6 +44,11 @@ class ConverterTest : public korvex::testing::TempEnvironment {
   void TearDown() override;
 
   std::string Output(const std::string& name) const { return Root() + "/" + name; }
+  // The hidden temporary files ("....part") in the outputs' folder: what outputs are written
+  // as until they are done.
+  std::vector<std::string> TemporaryOutputs() const;
+  // The bytes written so far for Output(name): of its temporary file while it is written.
+  uintmax_t WrittenSize(const std::string& name) const;
 
   // A task converting `sample` into Output(name) with the option text of each side
   // ("key=value" lines joined by "<CRLF>"); `hook` asks for the per-frame hook. Fails the

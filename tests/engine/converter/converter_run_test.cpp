@@ -201,8 +201,9 @@ TEST_P(StopTest, EndsEveryTask) {
   EXPECT_EQ(decoded.error, "");
   EXPECT_GT(decoded.video_frames, 0);
   EXPECT_LT(decoded.video_frames, 50);
-  // The tasks that never ran leave no empty file behind.
+  // The tasks that never ran leave no empty file behind, and no task a temporary one.
   EXPECT_FALSE(std::filesystem::exists(Output("b.avi")));
+  EXPECT_TRUE(TemporaryOutputs().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(WaitingOrNot, StopTest, ::testing::Bool());
@@ -266,10 +267,11 @@ TEST_F(ConverterRunTest, PauseStopsTheOutputFromGrowing) {
   ASSERT_TRUE(MainThread::WaitPumping([&] { return reports >= 3; }, std::chrono::seconds(30)));
   converter.Pause();
   MainThread::WaitPumping([] { return false; }, std::chrono::milliseconds(100));
-  const auto paused_size = std::filesystem::file_size(Output("a.avi"));
+  const auto paused_size = WrittenSize("a.avi");
+  EXPECT_GT(paused_size, 0u);
   const int paused_reports = reports;
   MainThread::WaitPumping([] { return false; }, std::chrono::seconds(1));
-  EXPECT_EQ(std::filesystem::file_size(Output("a.avi")), paused_size);
+  EXPECT_EQ(WrittenSize("a.avi"), paused_size);
   EXPECT_EQ(reports, paused_reports);
   converter.Resume();
   ASSERT_TRUE(WaitForRunEnd());
@@ -277,7 +279,8 @@ TEST_F(ConverterRunTest, PauseStopsTheOutputFromGrowing) {
   EXPECT_GT(std::filesystem::file_size(Output("a.avi")), paused_size);
 }
 
-// An exception of a progress handler ends its task with that failure.
+// An exception of a progress handler ends its task with that failure; a failed task leaves
+// no partial file, under its name or a temporary one.
 TEST_F(ConverterRunTest, ProgressHandlerFailureEndsTheTask) {
   RecordNotices();
   converter.SetOnProgress(
@@ -288,7 +291,8 @@ TEST_F(ConverterRunTest, ProgressHandlerFailureEndsTheTask) {
   const Notice first = notices.All().front();
   EXPECT_TRUE(first.info.HasError);
   EXPECT_EQ(first.info.ErrorMessage, "handler refused");
-  EXPECT_EQ(checks::DecodeAll(Output("a.avi")).error, "");
+  EXPECT_FALSE(std::filesystem::exists(Output("a.avi")));
+  EXPECT_TRUE(TemporaryOutputs().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -216,7 +217,8 @@ TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
 // A file cut in half ends with an error text or early, never with a crash, and what was
 // converted up to there plays.
 // Codecs with two threads each convert the whole file; a processor-time limit of one second
-// ends the 1.4 s H.264 job with its failure and a playable file.
+// ends the 1.4 s H.264 job with its failure, and like every failed conversion it leaves no
+// partial file.
 TEST_F(TranscoderLoopTest, ThreadsAndTimeLimit) {
   const std::string threaded = Output("threaded.avi");
   const ConvertResult result = Convert(SamplePath(Sample::kAviMpeg4Mp3), threaded, "threads=2",
@@ -229,10 +231,9 @@ TEST_F(TranscoderLoopTest, ThreadsAndTimeLimit) {
                                     "vcodec=libx264<CRLF>acodec=aac<CRLF>timelimit=1");
   EXPECT_FALSE(cut.success);
   EXPECT_EQ(cut.error, "CPU time limit of 1 seconds exceeded");
-  const DecodeReport decoded = DecodeAll(limited);
-  EXPECT_EQ(decoded.error, "");
-  EXPECT_GT(decoded.video_frames, 0);
-  EXPECT_LT(decoded.video_frames, 250);
+  EXPECT_FALSE(std::filesystem::exists(limited));
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
 }
 
 TEST_F(TranscoderLoopTest, TruncatedInputLeavesAPlayableOutput) {

@@ -1,0 +1,28 @@
+# Installs the build into a fresh prefix and runs the installed korvex-convert from there, with
+# a fresh settings folder: it must find the format profiles that were installed beside it.
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P check_install.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+  RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${installed})")
+endif()
+set(profiles ${prefix}/share/korvex-video-converter/korvexavimovformat.ini)
+foreach(file ${prefix}/bin/korvex-convert ${profiles})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env KORVEX_APPDATA=${WORK_DIR}/appdata HOME=${WORK_DIR}/home
+    ${prefix}/bin/korvex-convert --info
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed korvex-convert --info failed (${status}): ${err}")
+endif()
+string(FIND "${out}" "Delivered profiles:   ${profiles}\n" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "the installed program did not use its installed profiles:\n${out}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
