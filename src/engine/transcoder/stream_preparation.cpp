@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/codec_lock.h"
 #include "engine/transcoder/ass_header.h"
+#include "engine/transcoder/dv_profile_fit.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -21,6 +22,10 @@ namespace {
 
 InputStream& SourceOf(TranscoderState& s, const OutputStream& ost) {
   return s.input_streams[static_cast<size_t>(ost.source_index)];
+}
+
+const AVCodec* EncoderOf(const OutputStream& ost) {
+  return ost.codec ? ost.codec : avcodec_find_encoder(ost.encoder->codec_id);
 }
 
 // The input's frame duration when its stream counts in finer units than a millisecond.
@@ -94,6 +99,8 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
   const AVCodecParameters* in = ist.stream->codecpar;
   if (encoder->pix_fmt == AV_PIX_FMT_NONE)
     Fail("Video pixel format is unknown, stream cannot be encoded");
+  const bool graph = !settings.filters.empty();
+  if (!graph) FitDvProfile(encoder, EncoderOf(ost));
   ost.top_band = ost.original_top_band = settings.crop_top;
   ost.bottom_band = ost.original_bottom_band = settings.crop_bottom;
   ost.left_band = ost.original_left_band = settings.crop_left;
@@ -104,7 +111,6 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
   const auto in_format = static_cast<AVPixelFormat>(in->format);
   ost.video_resample = encoder->width != cropped_width || encoder->height != cropped_height ||
                        encoder->pix_fmt != in_format;
-  const bool graph = !settings.filters.empty();
   if (ost.video_resample && !graph) {
     ost.scaled_picture.reset(av_frame_alloc());
     if (!ost.scaled_picture) Fail("Cannot allocate temp picture, check pix fmt");
@@ -150,8 +156,17 @@ void PrepareOutputStream(TranscoderState& s, OutputStream& ost) {
       Fail("invalid codec_type of output stream");
   }
   ist.decoding_needed = true;
-  if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s.settings.filters.empty())
+  if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s.settings.filters.empty()) {
+    const int width = ost.encoder->width, height = ost.encoder->height;
     BuildVideoFilterGraph(s, ist, ost);
+    // Only the configured graph tells the final size; a DV sampling that has no profile at
+    // that size is replaced, and the graph made again to deliver it.
+    if (FitDvProfile(ost.encoder, EncoderOf(ost))) {
+      ost.encoder->width = width;
+      ost.encoder->height = height;
+      BuildVideoFilterGraph(s, ist, ost);
+    }
+  }
 }
 
 void OpenPassLogs(TranscoderState& s, OutputStream& ost, int overall_index) {
