@@ -104,6 +104,21 @@ TEST_F(MediaProbeTest, SamplesAreCountedAndMeasured) {
   for (const auto& [level, text] : logged) ADD_FAILURE() << LogLevelName(level) << ": " << text;
 }
 
+// Phone video stored lying, with a display matrix that turns it a quarter either way, is
+// reported at the size it is shown (the builder fits that picture into the output frame).
+TEST_F(MediaProbeTest, TurnedVideoReportsTheShownSize) {
+  for (Sample sample : {Sample::kMp4Rotated90, Sample::kMp4Rotated270}) {
+    SCOPED_TRACE(fixtures::SampleName(sample));
+    const fixtures::SampleFacts& facts = Facts(sample);
+    ASSERT_TRUE(probe.LoadFile(SamplePath(sample))) << probe.LastErrMsg();
+    TVideoStreamInfo video;
+    probe.GetVideoStreamInfo(-1, video);
+    EXPECT_EQ(video.Width, facts.height);
+    EXPECT_EQ(video.Height, facts.width);
+    EXPECT_NEAR(video.DisplayAspect, double(facts.height) / facts.width, 1e-4);
+  }
+}
+
 TEST_F(MediaProbeTest, TheDescriptionOfATransportStream) {
   ASSERT_TRUE(probe.LoadFile(SamplePath(Sample::kTsPal)));
   const std::string text = probe.InfoText();

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include "convert_command.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
@@ -91,6 +95,12 @@ const Conversion kConversions[] = {
      "out.avi",
      "f=avi<CRLF>vcodec=mpeg4<CRLF>acodec=libmp3lame",
      {"avi", "mpeg4", "mp3", 320, 240, 60}},
+    // Without a size asked for, phone video comes out at the size it is shown.
+    {"TurnedPhoneVideoUpright",
+     Sample::kMp4Rotated270,
+     "out.avi",
+     "f=avi<CRLF>vcodec=mpeg4<CRLF>acodec=libmp3lame",
+     {"avi", "mpeg4", "mp3", 240, 320, 15}},
 };
 
 class ConvertRawConversionTest : public ConvertRawTest,
@@ -123,6 +133,22 @@ TEST_P(ConvertRawConversionTest, WritesTheContainerAndCodecsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawConversionTest, ::testing::ValuesIn(kConversions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copied stream keeps its pictures as stored, and with them the instruction to turn them.
+TEST_F(ConvertRawTest, CopiedPhoneVideoKeepsItsTurn) {
+  const std::string output = Root() + "/copy.mp4";
+  const Result result = RunRaw({"--output-options", "vcodec=copy<CRLF>acodec=copy",
+                                SamplePath(Sample::kMp4Rotated90), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+  korvex::fixtures::OpenedMedia media = korvex::fixtures::OpenMedia(output);
+  ASSERT_EQ(media.error, 0);
+  const AVStream* video = media.input->streams[0];
+  ASSERT_EQ(video->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(video->codecpar->width, 320);
+  const uint8_t* matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_NEAR(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)), -90, 0.5);
+}
 
 bool Near(Rgb actual, Rgb expected) {
   constexpr int kTolerance = 40;

@@ -44,6 +44,9 @@ const SourceCase kCases[] = {
     {"Avi720pToNtscDv", Sample::kAvi720pShort, 108, "dv", 720, 480, "yuv411p", 30000, 1001, 0, 38},
     {"Camera422p10ToPalDv", Sample::kMov422p10Pcm, 109, "dv", 720, 576, "yuv420p", 25, 1, 0, 18},
     {"Camera422p10ToMpeg4Avi", Sample::kMov422p10Pcm, 104, "avi", 320, 240, "yuv420p", 25, 1, 0, 0},
+    {"Rotated90ToMpeg4Avi", Sample::kMp4Rotated90, 104, "avi", 240, 320, "yuv420p", 30, 1, 90, 0},
+    {"Rotated270ToMpeg4Avi", Sample::kMp4Rotated270, 104, "avi", 240, 320, "yuv420p", 30, 1, 270,
+     0},
 };
 
 struct Point {

@@ -43,6 +43,16 @@ AVRational CopyTimeBase(const InputStream& ist) {
   return stream->time_base;
 }
 
+// Copied pictures stay as stored, so the copy keeps the instruction to turn them.
+void CopyDisplayMatrix(const AVStream& from, AVStream& to) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(&from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix) return;
+  uint8_t* copy = av_stream_new_side_data(&to, AV_PKT_DATA_DISPLAYMATRIX, size);
+  if (!copy) Fail("av_mallocz fail");
+  std::memcpy(copy, matrix, size);
+}
+
 void PrepareCopy(TranscoderState& s, OutputStream& ost, InputStream& ist) {
   const AVCodecParameters* in = ist.stream->codecpar;
   AVCodecParameters* out = ost.stream->codecpar;
@@ -73,6 +83,7 @@ void PrepareCopy(TranscoderState& s, OutputStream& ost, InputStream& ist) {
   if (kind == AVMEDIA_TYPE_VIDEO) {
     if (sample_aspect.num > 0) out->sample_aspect_ratio = sample_aspect;
     ost.stream->sample_aspect_ratio = out->sample_aspect_ratio;
+    CopyDisplayMatrix(*ist.stream, *ost.stream);
     ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
     ost.stream->r_frame_rate = ist.stream->r_frame_rate;
   } else if (kind == AVMEDIA_TYPE_AUDIO) {
@@ -106,8 +117,9 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
   ost.left_band = ost.original_left_band = settings.crop_left;
   ost.right_band = ost.original_right_band = settings.crop_right;
   ost.video_crop = ost.top_band || ost.bottom_band || ost.left_band || ost.right_band;
-  const int cropped_width = in->width - ost.left_band - ost.right_band;
-  const int cropped_height = in->height - ost.top_band - ost.bottom_band;
+  const ShownPicture shown = ShownPictureOf(*in, ist.turner.Turn());
+  const int cropped_width = shown.width - ost.left_band - ost.right_band;
+  const int cropped_height = shown.height - ost.top_band - ost.bottom_band;
   const auto in_format = static_cast<AVPixelFormat>(in->format);
   ost.video_resample = encoder->width != cropped_width || encoder->height != cropped_height ||
                        encoder->pix_fmt != in_format;
@@ -126,8 +138,8 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
     s.options.ApplyScalerOptions(ost.scaler.get());
   }
   if (!graph) {
-    ost.original_width = in->width;
-    ost.original_height = in->height;
+    ost.original_width = shown.width;
+    ost.original_height = shown.height;
   }
   ost.resample_width = cropped_width;
   ost.resample_height = cropped_height;

@@ -31,6 +31,7 @@ extern "C" {
 #include "engine/options/user_options.h"
 #include "engine/transcoder/filter_graph_ptr.h"
 #include "engine/transcoder/frame_deinterlacer.h"
+#include "engine/transcoder/frame_turner.h"
 #include "engine/transcoder/transcoder_callouts.h"
 
 namespace korvex::engine {
@@ -88,6 +89,7 @@ struct InputStream {
   int64_t rate_emulation_start = 0;
   VideoFilterGraph filters;
   FrameDeinterlacer deinterlacer;  // for the "deinterlace" setting; built on the first picture
+  FrameTurner turner;              // the stream's display turn, applied first to every picture
 };
 
 // What creating an output stream decided, kept with the file until the setup makes the output
