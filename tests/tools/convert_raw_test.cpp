@@ -175,6 +175,28 @@ TEST_F(ConvertRawTest, LetterboxesWithScaleAndPad) {
   EXPECT_TRUE(Near(picture.At(160, 230), {0, 0, 0}));
 }
 
+// 10-bit 4:2:2 H.264 at 1920x1080 25 fps (the shape of AVC-Intra 100) into MOV: the muxer
+// labels it AVC-Intra and stores no parameter sets, so the encoder's have to travel in the
+// stream for the pictures to decode at all.
+TEST_F(ConvertRawTest, TenBitHdH264InMovDecodes) {
+  const std::string output = Root() + "/camera.mov";
+  const Result result = RunRaw({"--output-options",
+                                "f=mov<CRLF>vcodec=libx264<CRLF>vpre=ultrafast<CRLF>"
+                                "s=1920x1080<CRLF>r=25<CRLF>acodec=pcm_s16le",
+                                SamplePath(Sample::kMov422p10Pcm), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const korvex::fixtures::RgbPicture picture = korvex::fixtures::DecodePicture(output, 10);
+  ASSERT_EQ(picture.width, 1920);
+  ASSERT_EQ(picture.height, 1080);
+  for (int bar = 0; bar < 4; ++bar) {
+    const Rgb seen = picture.At(1920 * (2 * bar + 1) / 8, 1080 / 4);
+    EXPECT_TRUE(Near(seen, korvex::fixtures::kBarColours[bar]))
+        << "bar " << bar << ": " << korvex::testing::Text(seen);
+  }
+  EXPECT_TRUE(Near(picture.At(1920 / 8, 1080 * 7 / 8), {0, 0, 0}));
+}
+
 struct Failure {
   const char* name;
   std::vector<std::string> arguments;  // after --raw; "@" stands for the sample, "#" for the output

@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/file_names.h"
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
+#include "engine/transcoder/parameter_sets_in_band.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -203,6 +204,8 @@ void AddStream(TranscoderState& s, OutputFile& file, AVMediaType type) {
   if (!draft.codec && !draft.stream_copy) encoder->codec_id = GuessedCodecId(file, type);
   draft.bitstream_filters = std::move(kind.bitstream_filters);
   kind.bitstream_filters.clear();
+  if (!draft.stream_copy && type == AVMEDIA_TYPE_VIDEO)
+    KeepParameterSetsInBand(*muxer->oformat, encoder->codec_id, draft.bitstream_filters);
   encoder->thread_count = settings.thread_count;
   if (kind.codec_tag != 0) encoder->codec_tag = kind.codec_tag;
 
