@@ -2,7 +2,7 @@
 // 29.97 fps MP4 and a 720p 25 fps AVI into NTSC and PAL DV, a 10-bit 4:2:2 H.264 camera file
 // with PCM sound into an MPEG-4 AVI, and phone video whose display matrix turns the picture.
 // Each output is read back: its size, sampling and rate, and the known picture upright, in
-// place and in its colours.
+// place and in its colours. A source whose pictures cannot be decoded fails the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -128,6 +128,19 @@ TEST_P(SourceConversionTest, WritesTheFormatsPictureUprightAndInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceConversionTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A camera-like file whose H.264 parameter sets its muxer left out decodes to no picture:
+// the run says so and fails instead of reporting the file done.
+TEST_F(TempEnvironment, UndecodablePicturesFailTheConversion) {
+  const std::string input = fixtures::SamplePath(Sample::kMovHdNoParameterSets);
+  const CommandResult result =
+      RunConvert({"--format", "104", "--output-dir", Root() + "/converted", input}, Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find(input + ": Input stream #0.0 (video): "), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("packets could not be decoded"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("done"), std::string::npos) << result.out;
+}
 
 }  // namespace
 }  // namespace korvex::testing
