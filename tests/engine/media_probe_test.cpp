@@ -105,17 +105,21 @@ TEST_F(MediaProbeTest, SamplesAreCountedAndMeasured) {
 }
 
 // Phone video stored lying, with a display matrix that turns it a quarter either way, is
-// reported at the size it is shown (the builder fits that picture into the output frame).
+// reported at the size it is shown (upside down it keeps its size) (the builder fits that picture
+// into the output frame).
 TEST_F(MediaProbeTest, TurnedVideoReportsTheShownSize) {
-  for (Sample sample : {Sample::kMp4Rotated90, Sample::kMp4Rotated270}) {
+  for (Sample sample : {Sample::kMp4Rotated90, Sample::kMp4Rotated180, Sample::kMp4Rotated270}) {
     SCOPED_TRACE(fixtures::SampleName(sample));
     const fixtures::SampleFacts& facts = Facts(sample);
+    const bool sideways = facts.rotation != 180;
     ASSERT_TRUE(probe.LoadFile(SamplePath(sample))) << probe.LastErrMsg();
     TVideoStreamInfo video;
     probe.GetVideoStreamInfo(-1, video);
-    EXPECT_EQ(video.Width, facts.height);
-    EXPECT_EQ(video.Height, facts.width);
-    EXPECT_NEAR(video.DisplayAspect, double(facts.height) / facts.width, 1e-4);
+    const int width = sideways ? facts.height : facts.width;
+    const int height = sideways ? facts.width : facts.height;
+    EXPECT_EQ(video.Width, width);
+    EXPECT_EQ(video.Height, height);
+    EXPECT_NEAR(video.DisplayAspect, double(width) / height, 1e-4);
   }
 }
 

@@ -45,6 +45,8 @@ const SourceCase kCases[] = {
     {"Camera422p10ToPalDv", Sample::kMov422p10Pcm, 109, "dv", 720, 576, "yuv420p", 25, 1, 0, 18},
     {"Camera422p10ToMpeg4Avi", Sample::kMov422p10Pcm, 104, "avi", 320, 240, "yuv420p", 25, 1, 0, 0},
     {"Rotated90ToMpeg4Avi", Sample::kMp4Rotated90, 104, "avi", 240, 320, "yuv420p", 30, 1, 90, 0},
+    {"Rotated180ToMpeg4Avi", Sample::kMp4Rotated180, 104, "avi", 320, 240, "yuv420p", 30, 1, 180,
+     0},
     {"Rotated270ToMpeg4Avi", Sample::kMp4Rotated270, 104, "avi", 240, 320, "yuv420p", 30, 1, 270,
      0},
 };
@@ -61,6 +63,8 @@ Point InOutput(const SourceCase& source, const fixtures::SampleFacts& facts, Poi
   if (source.turn == 90) {
     turned = {facts.height - 1 - stored.y, stored.x};
     std::swap(width, height);
+  } else if (source.turn == 180) {
+    turned = {facts.width - 1 - stored.x, facts.height - 1 - stored.y};
   } else if (source.turn == 270) {
     turned = {stored.y, facts.width - 1 - stored.x};
     std::swap(width, height);
