@@ -8,12 +8,10 @@
 
 extern "C" {
 #include <libavcodec/codec_par.h>
-#include <libavfilter/avfilter.h>
 #include <libavutil/frame.h>
 }
 
-#include "engine/library_objects.h"
-#include "engine/transcoder/filter_graph_ptr.h"
+#include "engine/transcoder/picture_filter.h"
 
 namespace korvex::engine {
 
@@ -30,26 +28,18 @@ inline ShownPicture ShownPictureOf(const AVCodecParameters& coded, int turn) {
 class FrameTurner {
  public:
   // `turn`: clockwise degrees, 0, 90, 180 or 270.
-  explicit FrameTurner(int turn = 0) : turn_(turn) {}
+  explicit FrameTurner(int turn = 0);
 
   int Turn() const { return turn_; }
 
-  // Replaces the frame's picture by the turned one; times and every other property stay,
-  // the sample aspect turns with the picture. False when the filter failed: the picture is
-  // then unchanged. The graph is built for the first picture and again when a picture comes
-  // in another format or size.
-  bool Apply(AVFrame& frame);
+  // Replaces the frame's picture by the turned one; times and every other property stay, the
+  // sample aspect turns with the picture. False when the filter failed: the picture is then
+  // unchanged.
+  bool Apply(AVFrame& frame) { return filter_.Apply(frame); }
 
  private:
-  bool Build(const AVFrame& frame);
-
   int turn_;
-  FilterGraphPtr graph_;
-  AVFilterContext* source_ = nullptr;  // owned by the graph
-  AVFilterContext* sink_ = nullptr;    // owned by the graph
-  FramePtr output_;
-  int format_ = -1;
-  int width_ = 0, height_ = 0;
+  PictureFilter filter_;
 };
 
 }  // namespace korvex::engine
