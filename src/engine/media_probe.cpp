@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 #include "engine/codec_lock.h"
+#include "engine/display_turn.h"
 #include "engine/engine_exception.h"
 #include "engine/engine_logger.h"
 #include "engine/engine_texts.h"
@@ -235,11 +237,14 @@ void TCustomMediaProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& i
   info.PixelFormat = parameters->format;
   // An unknown sample aspect (0) means square pixels, so the display aspect stays meaningful.
   const AVRational sar = parameters->sample_aspect_ratio;
-  const double pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+  double pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+  // The size is the picture's as it is shown: a stream turned a quarter reports it turned.
+  if (TurnsSideways(DisplayTurn(*stream))) {
+    std::swap(info.Width, info.Height);
+    pixel_aspect = 1.0 / pixel_aspect;
+  }
   info.DisplayAspect =
-      parameters->height > 0
-          ? static_cast<float>(pixel_aspect * parameters->width / parameters->height)
-          : 0.0f;
+      info.Height > 0 ? static_cast<float>(pixel_aspect * info.Width / info.Height) : 0.0f;
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;
 }

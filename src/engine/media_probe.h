@@ -33,9 +33,11 @@ struct TVideoStreamInfo {
   int64_t DurationTB = -1;
   int64_t Duration = -1;
   int BitRate = -1;
+  // The picture as it is shown: swapped from the coded size when the stream's display matrix
+  // turns it a quarter, as phones record upright video.
   int Height = -1;
   int Width = -1;
-  float DisplayAspect = -1.0f;
+  float DisplayAspect = -1.0f;  // of the shown picture
   int PixelFormat = -1;
   int FrameRateNum = -1;
   int FrameRateDen = -1;

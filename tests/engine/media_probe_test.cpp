@@ -104,6 +104,25 @@ TEST_F(MediaProbeTest, SamplesAreCountedAndMeasured) {
   for (const auto& [level, text] : logged) ADD_FAILURE() << LogLevelName(level) << ": " << text;
 }
 
+// Phone video stored lying, with a display matrix that turns it a quarter either way, is
+// reported at the size it is shown (upside down it keeps its size) (the builder fits that picture
+// into the output frame).
+TEST_F(MediaProbeTest, TurnedVideoReportsTheShownSize) {
+  for (Sample sample : {Sample::kMp4Rotated90, Sample::kMp4Rotated180, Sample::kMp4Rotated270}) {
+    SCOPED_TRACE(fixtures::SampleName(sample));
+    const fixtures::SampleFacts& facts = Facts(sample);
+    const bool sideways = facts.rotation != 180;
+    ASSERT_TRUE(probe.LoadFile(SamplePath(sample))) << probe.LastErrMsg();
+    TVideoStreamInfo video;
+    probe.GetVideoStreamInfo(-1, video);
+    const int width = sideways ? facts.height : facts.width;
+    const int height = sideways ? facts.width : facts.height;
+    EXPECT_EQ(video.Width, width);
+    EXPECT_EQ(video.Height, height);
+    EXPECT_NEAR(video.DisplayAspect, double(width) / height, 1e-4);
+  }
+}
+
 TEST_F(MediaProbeTest, TheDescriptionOfATransportStream) {
   ASSERT_TRUE(probe.LoadFile(SamplePath(Sample::kTsPal)));
   const std::string text = probe.InfoText();

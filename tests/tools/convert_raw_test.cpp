@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include "convert_command.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
@@ -94,6 +98,12 @@ const Conversion kConversions[] = {
      "out.avi",
      "f=avi<CRLF>vcodec=mpeg4<CRLF>acodec=libmp3lame",
      {"avi", "mpeg4", "mp3", 320, 240, 60}},
+    // Without a size asked for, phone video comes out at the size it is shown.
+    {"TurnedPhoneVideoUpright",
+     Sample::kMp4Rotated270,
+     "out.avi",
+     "f=avi<CRLF>vcodec=mpeg4<CRLF>acodec=libmp3lame",
+     {"avi", "mpeg4", "mp3", 240, 320, 15}},
 };
 
 class ConvertRawConversionTest : public ConvertRawTest,
@@ -127,6 +137,22 @@ TEST_P(ConvertRawConversionTest, WritesTheContainerAndCodecsAsked) {
 INSTANTIATE_TEST_SUITE_P(Raw, ConvertRawConversionTest, ::testing::ValuesIn(kConversions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A copied stream keeps its pictures as stored, and with them the instruction to turn them.
+TEST_F(ConvertRawTest, CopiedPhoneVideoKeepsItsTurn) {
+  const std::string output = Root() + "/copy.mp4";
+  const Result result = RunRaw({"--output-options", "vcodec=copy<CRLF>acodec=copy",
+                                SamplePath(Sample::kMp4Rotated90), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+  korvex::fixtures::OpenedMedia media = korvex::fixtures::OpenMedia(output);
+  ASSERT_EQ(media.error, 0);
+  const AVStream* video = media.input->streams[0];
+  ASSERT_EQ(video->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+  EXPECT_EQ(video->codecpar->width, 320);
+  const uint8_t* matrix = av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_NEAR(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)), -90, 0.5);
+}
+
 bool Near(Rgb actual, Rgb expected) {
   constexpr int kTolerance = 40;
   return korvex::testing::Near(actual, expected, kTolerance);
@@ -150,6 +176,28 @@ TEST_F(ConvertRawTest, LetterboxesWithScaleAndPad) {
   EXPECT_TRUE(Near(picture.At(40, 45), {255, 0, 0}));
   EXPECT_TRUE(Near(picture.At(120, 105), {0, 255, 0}));
   EXPECT_TRUE(Near(picture.At(160, 230), {0, 0, 0}));
+}
+
+// 10-bit 4:2:2 H.264 at 1920x1080 25 fps (the shape of AVC-Intra 100) into MOV: the muxer
+// labels it AVC-Intra and stores no parameter sets, so the encoder's have to travel in the
+// stream for the pictures to decode at all.
+TEST_F(ConvertRawTest, TenBitHdH264InMovDecodes) {
+  const std::string output = Root() + "/camera.mov";
+  const Result result = RunRaw({"--output-options",
+                                "f=mov<CRLF>vcodec=libx264<CRLF>vpre=ultrafast<CRLF>"
+                                "s=1920x1080<CRLF>r=25<CRLF>acodec=pcm_s16le",
+                                SamplePath(Sample::kMov422p10Pcm), output});
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const korvex::fixtures::RgbPicture picture = korvex::fixtures::DecodePicture(output, 10);
+  ASSERT_EQ(picture.width, 1920);
+  ASSERT_EQ(picture.height, 1080);
+  for (int bar = 0; bar < 4; ++bar) {
+    const Rgb seen = picture.At(1920 * (2 * bar + 1) / 8, 1080 / 4);
+    EXPECT_TRUE(Near(seen, korvex::fixtures::kBarColours[bar]))
+        << "bar " << bar << ": " << korvex::testing::Text(seen);
+  }
+  EXPECT_TRUE(Near(picture.At(1920 / 8, 1080 * 7 / 8), {0, 0, 0}));
 }
 
 struct Failure {

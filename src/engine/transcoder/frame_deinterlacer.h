@@ -8,13 +8,10 @@
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 
 extern "C" {
-#include <libavfilter/avfilter.h>
 #include <libavutil/frame.h>
-#include <libavutil/pixfmt.h>
 }
 
-#include "engine/library_objects.h"
-#include "engine/transcoder/filter_graph_ptr.h"
+#include "engine/transcoder/picture_filter.h"
 
 namespace korvex::engine {
 
@@ -32,20 +29,9 @@ class FrameDeinterlacer {
   Outcome Deinterlace(AVFrame& frame);
 
  private:
-  // True when the graph takes pictures like `frame`. A graph that cannot be built is not tried
-  // again until the format or size changes.
-  bool Prepare(const AVFrame& frame);
-  bool Build(const AVFrame& frame);
-  // After a failure inside the graph: the next picture builds a new one.
-  void Drop();
-
-  FilterGraphPtr graph_;
-  AVFilterContext* source_ = nullptr;  // owned by the graph
-  AVFilterContext* sink_ = nullptr;    // owned by the graph
-  FramePtr output_;                    // the filter's picture, until it replaces the frame's
-  // The pictures the graph was built (or failed to be built) for.
-  int format_ = AV_PIX_FMT_NONE;
-  int width_ = 0, height_ = 0;
+  // Automatic format conversion is off, so a picture in a format the filter cannot take fails
+  // instead of being converted.
+  PictureFilter filter_{"pp=fd", false};
 };
 
 }  // namespace korvex::engine

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "engine/codec_lock.h"
+#include "engine/display_turn.h"
 #include "engine/engine_exception.h"
 #include "engine/engine_texts.h"
 #include "engine/transcoder/custom_transcoder.h"
@@ -123,8 +124,9 @@ ForcedDecoders FindForcedDecoders(TranscoderState& s) {
           find(s.settings.subtitle, AVMEDIA_TYPE_SUBTITLE)};
 }
 
+// The frame settings take the picture as the loop hands it on: turned as the stream asks.
 void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decoder,
-                     int stream_index) {
+                     int stream_index, int turn) {
   TranscoderSettings& settings = s.settings;
   const AVCodecParameters* par = stream->codecpar;
   if (!GivesPictures(*par)) {
@@ -134,13 +136,16 @@ void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decod
     return;
   }
   s.options.ApplyCodecOptions(decoder, AVMEDIA_TYPE_VIDEO);
-  int width = par->width, height = par->height;
+  const ShownPicture shown = ShownPictureOf(
+      par->width, par->height,
+      stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio,
+      turn);
+  int width = shown.width, height = shown.height;
   const int lowres = s.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).lowres;
   for (int step = 0; step < lowres; ++step) width /= 2, height /= 2;
   settings.frame_width = width;
   settings.frame_height = height;
-  AVRational sar =
-      stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio;
+  const AVRational sar = shown.sample_aspect;
   if (width <= 0 || height <= 0)
     settings.frame_aspect_ratio = 4.0 / 3.0;
   else if (sar.num > 0 && sar.den > 0)
@@ -244,7 +249,8 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
     ist.decoder = MakeDecoder(s, stream, forced);
     switch (stream->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
-        NoteVideoStream(s, stream, ist.decoder.get(), static_cast<int>(i));
+        ist.turner = FrameTurner(DisplayTurn(*stream));
+        NoteVideoStream(s, stream, ist.decoder.get(), static_cast<int>(i), ist.turner.Turn());
         break;
       case AVMEDIA_TYPE_AUDIO:
         NoteAudioStream(s, stream, ist.decoder.get());

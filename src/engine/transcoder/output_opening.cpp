@@ -6,7 +6,6 @@
 #include <string>
 
 extern "C" {
-#include <libavcodec/dv_profile.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -17,6 +16,7 @@ extern "C" {
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
 #include "engine/transcoder/output_file_staging.h"
+#include "engine/transcoder/parameter_sets_in_band.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -112,25 +112,6 @@ AVPixelFormat SupportedPixelFormat(const AVCodec* codec, AVPixelFormat wanted, i
   return codec->pix_fmts[0];
 }
 
-// DV frames exist only in the sizes, rates and sampling of its profiles: NTSC's 480 lines are
-// 4:1:1, never 4:2:0. The sampling has to be chosen here, before the filters pad or scale the
-// picture to its final size, so besides the size known now the profiles of the standard
-// 720-pixel line with the same line count are asked. The chosen format stays when it has a
-// profile; otherwise the encoder's first format that has one is taken.
-bool HasDvProfile(AVPixelFormat format, int width, int height, AVRational rate) {
-  return av_dv_codec_profile2(width, height, format, rate) ||
-         av_dv_codec_profile2(720, height, format, rate);
-}
-
-AVPixelFormat DvPixelFormat(const AVCodec* codec, AVPixelFormat chosen, int width, int height,
-                            AVRational rate) {
-  if (HasDvProfile(chosen, width, height, rate) || !codec->pix_fmts) return chosen;
-  for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-    if (HasDvProfile(*f, width, height, rate)) return *f;
-  }
-  return chosen;
-}
-
 void SetVideoCoding(TranscoderState& s, AVCodecContext* encoder, const AVCodec* codec) {
   TranscoderSettings& settings = s.settings;
   s.options.ApplyCodecOptions(encoder, AVMEDIA_TYPE_VIDEO);
@@ -145,11 +126,11 @@ void SetVideoCoding(TranscoderState& s, AVCodecContext* encoder, const AVCodec* 
   if (settings.frame_aspect_ratio > 0 && settings.frame_width > 0 && settings.frame_height > 0)
     encoder->sample_aspect_ratio = AspectAsSampleRatio(settings.frame_aspect_ratio,
                                                        settings.frame_width, settings.frame_height);
+  // DV's sampling depends on the final picture size: it is fitted when the stream is prepared.
   encoder->pix_fmt =
-      SupportedPixelFormat(codec, settings.frame_pix_fmt, Strictness(s, AVMEDIA_TYPE_VIDEO));
-  if (codec && codec->id == AV_CODEC_ID_DVVIDEO)
-    encoder->pix_fmt =
-        DvPixelFormat(codec, encoder->pix_fmt, encoder->width, encoder->height, rate);
+      codec && codec->id == AV_CODEC_ID_DVVIDEO
+          ? settings.frame_pix_fmt
+          : SupportedPixelFormat(codec, settings.frame_pix_fmt, Strictness(s, AVMEDIA_TYPE_VIDEO));
   if (settings.intra_only) encoder->gop_size = 0;
   if (settings.video_qscale != 0 || settings.same_quality) {
     encoder->flags |= AV_CODEC_FLAG_QSCALE;
@@ -225,6 +206,8 @@ void AddStream(TranscoderState& s, OutputFile& file, AVMediaType type) {
   if (!draft.codec && !draft.stream_copy) encoder->codec_id = GuessedCodecId(file, type);
   draft.bitstream_filters = std::move(kind.bitstream_filters);
   kind.bitstream_filters.clear();
+  if (!draft.stream_copy && type == AVMEDIA_TYPE_VIDEO)
+    KeepParameterSetsInBand(*muxer->oformat, encoder->codec_id, draft.bitstream_filters);
   encoder->thread_count = settings.thread_count;
   if (kind.codec_tag != 0) encoder->codec_tag = kind.codec_tag;
 

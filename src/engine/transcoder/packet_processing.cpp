@@ -126,6 +126,10 @@ void DrainFilterGraph(TranscoderState& s, int ist_index) {
 
 void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
+  // Everything after decoding counts on the turned size: a picture left lying cannot go on.
+  if (ist.turner.Turn() != 0 && !ist.turner.Apply(frame))
+    Fail(Format("Cannot turn the pictures of input stream #%d.%d", ist.file_index,
+                ist.stream_index));
   PreprocessPicture(s, ist, frame);
   if (!ist.filters.graph) {
     ToEncodedOutputs(s, ist_index, frame, false);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/codec_lock.h"
 #include "engine/transcoder/ass_header.h"
+#include "engine/transcoder/dv_profile_fit.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -21,6 +22,10 @@ namespace {
 
 InputStream& SourceOf(TranscoderState& s, const OutputStream& ost) {
   return s.input_streams[static_cast<size_t>(ost.source_index)];
+}
+
+const AVCodec* EncoderOf(const OutputStream& ost) {
+  return ost.codec ? ost.codec : avcodec_find_encoder(ost.encoder->codec_id);
 }
 
 // The input's frame duration when its stream counts in finer units than a millisecond.
@@ -36,6 +41,16 @@ AVRational CopyTimeBase(const InputStream& ist) {
       av_q2d(stream->time_base) < 0.001)
     return codec_base;
   return stream->time_base;
+}
+
+// Copied pictures stay as stored, so the copy keeps the instruction to turn them.
+void CopyDisplayMatrix(const AVStream& from, AVStream& to) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(&from, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix) return;
+  uint8_t* copy = av_stream_new_side_data(&to, AV_PKT_DATA_DISPLAYMATRIX, size);
+  if (!copy) Fail("av_mallocz fail");
+  std::memcpy(copy, matrix, size);
 }
 
 void PrepareCopy(TranscoderState& s, OutputStream& ost, InputStream& ist) {
@@ -68,6 +83,7 @@ void PrepareCopy(TranscoderState& s, OutputStream& ost, InputStream& ist) {
   if (kind == AVMEDIA_TYPE_VIDEO) {
     if (sample_aspect.num > 0) out->sample_aspect_ratio = sample_aspect;
     ost.stream->sample_aspect_ratio = out->sample_aspect_ratio;
+    CopyDisplayMatrix(*ist.stream, *ost.stream);
     ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
     ost.stream->r_frame_rate = ist.stream->r_frame_rate;
   } else if (kind == AVMEDIA_TYPE_AUDIO) {
@@ -94,17 +110,19 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
   const AVCodecParameters* in = ist.stream->codecpar;
   if (encoder->pix_fmt == AV_PIX_FMT_NONE)
     Fail("Video pixel format is unknown, stream cannot be encoded");
+  const bool graph = !settings.filters.empty();
+  if (!graph) FitDvProfile(encoder, EncoderOf(ost));
   ost.top_band = ost.original_top_band = settings.crop_top;
   ost.bottom_band = ost.original_bottom_band = settings.crop_bottom;
   ost.left_band = ost.original_left_band = settings.crop_left;
   ost.right_band = ost.original_right_band = settings.crop_right;
   ost.video_crop = ost.top_band || ost.bottom_band || ost.left_band || ost.right_band;
-  const int cropped_width = in->width - ost.left_band - ost.right_band;
-  const int cropped_height = in->height - ost.top_band - ost.bottom_band;
+  const ShownPicture shown = ShownPictureOf(*in, ist.turner.Turn());
+  const int cropped_width = shown.width - ost.left_band - ost.right_band;
+  const int cropped_height = shown.height - ost.top_band - ost.bottom_band;
   const auto in_format = static_cast<AVPixelFormat>(in->format);
   ost.video_resample = encoder->width != cropped_width || encoder->height != cropped_height ||
                        encoder->pix_fmt != in_format;
-  const bool graph = !settings.filters.empty();
   if (ost.video_resample && !graph) {
     ost.scaled_picture.reset(av_frame_alloc());
     if (!ost.scaled_picture) Fail("Cannot allocate temp picture, check pix fmt");
@@ -120,8 +138,8 @@ void PrepareVideoEncoding(TranscoderState& s, OutputStream& ost, InputStream& is
     s.options.ApplyScalerOptions(ost.scaler.get());
   }
   if (!graph) {
-    ost.original_width = in->width;
-    ost.original_height = in->height;
+    ost.original_width = shown.width;
+    ost.original_height = shown.height;
   }
   ost.resample_width = cropped_width;
   ost.resample_height = cropped_height;
@@ -150,8 +168,17 @@ void PrepareOutputStream(TranscoderState& s, OutputStream& ost) {
       Fail("invalid codec_type of output stream");
   }
   ist.decoding_needed = true;
-  if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s.settings.filters.empty())
+  if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s.settings.filters.empty()) {
+    const int width = ost.encoder->width, height = ost.encoder->height;
     BuildVideoFilterGraph(s, ist, ost);
+    // Only the configured graph tells the final size; a DV sampling that has no profile at
+    // that size is replaced, and the graph made again to deliver it.
+    if (FitDvProfile(ost.encoder, EncoderOf(ost))) {
+      ost.encoder->width = width;
+      ost.encoder->height = height;
+      BuildVideoFilterGraph(s, ist, ost);
+    }
+  }
 }
 
 void OpenPassLogs(TranscoderState& s, OutputStream& ost, int overall_index) {

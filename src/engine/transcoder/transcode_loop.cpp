@@ -167,7 +167,12 @@ void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   if (ist.discard) return;
   if (!PlacePacket(s, file, ist, packet)) return;
-  if (!ProcessPacket(s, ist_index, &packet)) {
+  const bool processed = ProcessPacket(s, ist_index, &packet);
+  if (ist.decoding_needed) {
+    ++ist.packets_decoded;
+    if (!processed) ++ist.packets_failed;
+  }
+  if (!processed) {
     const std::string text = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
                                     ist.stream_index, KindName(ist.stream->codecpar->codec_type));
     if (s.settings.exit_on_error) Fail(text);

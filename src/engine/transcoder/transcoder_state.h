@@ -31,6 +31,7 @@ extern "C" {
 #include "engine/options/user_options.h"
 #include "engine/transcoder/filter_graph_ptr.h"
 #include "engine/transcoder/frame_deinterlacer.h"
+#include "engine/transcoder/frame_turner.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/staged_file.h"
 
@@ -89,9 +90,12 @@ struct InputStream {
   bool is_past_recording_time = false;
   bool flushed = false;
   bool multiple_frames_logged = false;
+  int packets_decoded = 0;  // packets handed to the decoder, and those it refused
+  int packets_failed = 0;
   int64_t rate_emulation_start = 0;
   VideoFilterGraph filters;
   FrameDeinterlacer deinterlacer;  // for the "deinterlace" setting; built on the first picture
+  FrameTurner turner;              // the stream's display turn, applied first to every picture
 };
 
 // What creating an output stream decided, kept with the file until the setup makes the output
@@ -233,6 +237,9 @@ void OpenPassLogs(TranscoderState& state, OutputStream& ost, int overall_index);
 
 // The loop (transcode_loop.cpp, packet_processing.cpp).
 void RunTranscodeLoop(TranscoderState& state);
+// Fails the task when most packets of a decoded video or audio stream could not be decoded:
+// its output then lacks what the source holds, whatever was written.
+void CheckDecodedStreams(const TranscoderState& state);
 // False when the packet could not be decoded. `packet` null flushes the stream's decoder and,
 // with `flush_encoders`, the encoders it feeds.
 bool ProcessPacket(TranscoderState& state, int ist_index, const AVPacket* packet,

@@ -50,13 +50,14 @@ void BuildVideoFilterGraph(TranscoderState& s, InputStream& ist, OutputStream& o
   AVFilterGraph* graph = filters.graph.get();
   graph->nb_threads = 1;
 
-  // Pictures go in timed in microseconds, the input stream's current time.
-  const AVRational sar =
-      in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : AVRational{0, 1};
+  // Pictures go in timed in microseconds, the input stream's current time, and turned as the
+  // stream's display asks.
+  const ShownPicture shown = ShownPictureOf(*in, ist.turner.Turn());
+  const AVRational sar = shown.sample_aspect.num > 0 ? shown.sample_aspect : AVRational{0, 1};
   filters.source =
       AddFilter(graph, "buffer", "src",
-                Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", in->width,
-                       in->height, in->format, AV_TIME_BASE, sar.num, sar.den));
+                Format("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", shown.width,
+                       shown.height, in->format, AV_TIME_BASE, sar.num, sar.den));
   filters.sink = avfilter_graph_alloc_filter(graph, avfilter_get_by_name("buffersink"), "out");
   if (!filters.sink) FailFilters(AVERROR(ENOMEM));
   const AVPixelFormat accepted[] = {encoder->pix_fmt, AV_PIX_FMT_NONE};
@@ -65,8 +66,8 @@ void BuildVideoFilterGraph(TranscoderState& s, InputStream& ist, OutputStream& o
   Check(avfilter_init_str(filters.sink, nullptr));
 
   AVFilterContext* last = filters.source;
-  const int width = in->width - ost.left_band - ost.right_band;
-  const int height = in->height - ost.top_band - ost.bottom_band;
+  const int width = shown.width - ost.left_band - ost.right_band;
+  const int height = shown.height - ost.top_band - ost.bottom_band;
   if (ost.video_crop) {
     AVFilterContext* crop = AddFilter(
         graph, "crop", "crop", Format("%d:%d:%d:%d", width, height, ost.left_band, ost.top_band));

@@ -1,0 +1,36 @@
+#include "engine/display_turn.h"
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+namespace korvex::engine {
+
+namespace {
+
+int NearestQuarterTurn(double clockwise) {
+  if (std::isnan(clockwise)) return 0;
+  const long quarters = std::lround(clockwise / 90.0);
+  return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
+}  // namespace
+
+int DisplayTurn(const AVStream& stream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix && size >= 9 * sizeof(int32_t)) {
+    // The matrix's angle counts counterclockwise.
+    return NearestQuarterTurn(-av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)));
+  }
+  const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "rotate", nullptr, 0);
+  if (!tag) return 0;
+  char* end = nullptr;
+  const double degrees = std::strtod(tag->value, &end);
+  return end != tag->value && *end == '\0' ? NearestQuarterTurn(degrees) : 0;
+}
+
+}  // namespace korvex::engine

@@ -1,0 +1,21 @@
+// How a video stream asks to be shown: phones store the sensor's picture as it was taken and
+// record in the stream's display matrix (or, in older files, its "rotate" tag) how far it is
+// to be turned. The probe reports, and the transcoder writes, the picture as it is shown.
+#pragma once
+
+#include <cstdint>  // before the libraries' headers, which need its constant macros
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace korvex::engine {
+
+// The clockwise turn the stream asks for: 0, 90, 180 or 270 degrees. A display matrix comes
+// before the tag; a turn that is no multiple of 90 degrees goes to the nearest one.
+int DisplayTurn(const AVStream& stream);
+
+// True when the turn swaps width and height.
+inline bool TurnsSideways(int turn) { return turn == 90 || turn == 270; }
+
+}  // namespace korvex::engine
