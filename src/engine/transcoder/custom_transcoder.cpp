@@ -83,7 +83,6 @@ void TCustomTranscoder::Transcode() {
   PrepareTranscode(s);
   RunTranscodeLoop(s);
   CloseCodecs();
-  if (!s.stop_requested) CheckDecodedStreams(s);
   s.finished = !s.stop_requested;
   s.keep_outputs = true;
 }

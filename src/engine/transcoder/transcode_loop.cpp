@@ -1,6 +1,7 @@
 // The loop of a task: choose the input whose outputs lag most, read a packet, move its times
 // onto the task's time line, process it, report progress; then flush, write the trailers and
 // make the final report.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 #include <ctime>
@@ -155,6 +156,15 @@ bool InputEnded(TranscoderState& s, int file_index) {
   return !s.settings.shortest;
 }
 
+// Moves the stream's read end to the end of this packet, on the file's own clock.
+void NoteReadEnd(InputStream& ist, const AVPacket& packet) {
+  const int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (time == AV_NOPTS_VALUE) return;
+  const int64_t end = av_rescale_q(time + std::max<int64_t>(packet.duration, 0),
+                                   ist.stream->time_base, AV_TIME_BASE_Q);
+  if (ist.read_end == kNoTimestamp || end > ist.read_end) ist.read_end = end;
+}
+
 void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
   InputFile& file = s.input_files[static_cast<size_t>(file_index)];
   // Streams that appeared after the setup have no place in the tables.
@@ -166,6 +176,7 @@ void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
   const int ist_index = file.first_stream + packet.stream_index;
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   if (ist.discard) return;
+  NoteReadEnd(ist, packet);
   if (!PlacePacket(s, file, ist, packet)) return;
   const bool processed = ProcessPacket(s, ist_index, &packet);
   if (ist.decoding_needed) {
@@ -272,9 +283,10 @@ void RunTranscodeLoop(TranscoderState& s) {
   }
   WriteTrailers(s);
   ReportProgress(s, true);
-  // A source whose only video gives no pictures is named as the reason before any stream is
-  // measured against what it should have written.
+  // Why an output fell short is named before any stream is measured against what it should have
+  // written: a source whose only video gives no pictures, or a decoder that refused most packets.
   RequireSomethingBesidesVideoWithoutPictures(s);
+  if (!s.stop_requested) CheckDecodedStreams(s);
   CheckWrittenDurations(s);
 }
 

@@ -85,8 +85,12 @@ struct InputStream {
   bool discard = true;  // until an output uses the stream
   bool decoding_needed = false;
   int64_t next_pts = kNoTimestamp;  // microseconds
-  int64_t pts = 0;                  // microseconds
-  bool is_start = true;             // until the first audio correction
+  // The end of the furthest packet read, on the file's own clock in microseconds: where the
+  // source really ends when it breaks off before the length it announces. kNoTimestamp until a
+  // timed packet was read.
+  int64_t read_end = kNoTimestamp;
+  int64_t pts = 0;       // microseconds
+  bool is_start = true;  // until the first audio correction
   bool is_past_recording_time = false;
   bool flushed = false;
   bool multiple_frames_logged = false;

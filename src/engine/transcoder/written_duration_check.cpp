@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -107,6 +108,20 @@ const std::string& FileName(const TranscoderState& s, const OutputStream& ost) {
               static_cast<double>(reach.expected) / AV_TIME_BASE));
 }
 
+// True when the stream's packets end more than `step` before `source_end`.
+bool ReadEndBefore(const InputStream& ist, int64_t source_end, int64_t step) {
+  return ist.read_end == kNoTimestamp || ist.read_end + step < source_end;
+}
+
+void WarnBrokenOff(const TranscoderState& s, const InputFile& file, const InputStream& ist,
+                   int64_t source_end) {
+  const double read =
+      ist.read_end == kNoTimestamp ? 0.0 : static_cast<double>(ist.read_end) / AV_TIME_BASE;
+  s.Log(llWarning, Format("%s: the file breaks off at %.1f s of the %.1f s it announces; what "
+                          "it holds was converted",
+                          file.context->url, read, static_cast<double>(source_end) / AV_TIME_BASE));
+}
+
 }  // namespace
 
 void CheckWrittenDurations(const TranscoderState& s) {
@@ -114,6 +129,7 @@ void CheckWrittenDurations(const TranscoderState& s) {
   // Streams whose source has no length of its own: only the furthest of each input file must
   // reach the file's end, since a file's length is that of its longest stream.
   std::map<int, StreamReach> furthest_by_file;
+  std::set<int> broken_off_files;
   for (const OutputStream& ost : s.output_streams) {
     const InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
     StreamReach reach{&ost, ist.stream->codecpar->codec_type};
@@ -123,7 +139,15 @@ void CheckWrittenDurations(const TranscoderState& s) {
     reach.tolerance = InputStep(ist) + OutputStep(ost);
     const int64_t own_end = OwnEnd(*file.context, *ist.stream);
     const int64_t file_end = FileEnd(*file.context);
-    const int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;
+    int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;
+    if (source_end != kNoTimestamp && file.eof_reached &&
+        ReadEndBefore(ist, source_end, InputStep(ist))) {
+      // The source breaks off before the length it announces (a cut download, a camera that
+      // lost power): what it holds was converted, and that is all it can give.
+      if (broken_off_files.insert(ist.file_index).second) WarnBrokenOff(s, file, ist, source_end);
+      if (ist.read_end == kNoTimestamp) continue;  // nothing of this stream is left in the file
+      source_end = ist.read_end;
+    }
     if (source_end != kNoTimestamp) {
       reach.expected = ExpectedEnd(s, file, source_end);
       if (reach.expected <= 0) continue;  // the stream ends before the output starts

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../options/captured_log.h"
 #include "engine/engine_exception.h"
 #include "engine/library_loader.h"
 #include "engine/options/task_options.h"
@@ -238,9 +239,13 @@ TEST_F(TranscoderLoopTest, ThreadsAndTimeLimit) {
 
 TEST_F(TranscoderLoopTest, TruncatedInputLeavesAPlayableOutput) {
   const std::string output = Output("from_truncated.avi");
+  const CapturedLog log;
   const ConvertResult result =
       Convert(SamplePath(Sample::kTruncatedAvi), output, "", "vcodec=mpeg4<CRLF>acodec=mp2");
-  EXPECT_TRUE(result.success || !result.error.empty());
+  // All that the file holds was converted: the run finishes and says where the file breaks off.
+  EXPECT_TRUE(result.success) << result.error;
+  EXPECT_TRUE(result.finished);
+  EXPECT_TRUE(log.ContainsText(SamplePath(Sample::kTruncatedAvi) + ": the file breaks off at "));
 
   const DecodeReport decoded = DecodeAll(output);
   EXPECT_EQ(decoded.error, "");

@@ -189,7 +189,6 @@ const ShortfallCase kShortfallCases[] = {
      ": the start time 99999.0 s lies past the end of the file (12.0 s)"},
     {"StartPastTheEndOfAFileOfUnknownLength", Sample::kNoDuration, 99000000, "output",
      ": wrote no video"},
-    {"SourceThatBreaksOff", Sample::kTruncatedAvi, kNoTimestamp, "output", " s of video where "},
 };
 
 class ShortOutputTest : public checks::TranscoderTest,
