@@ -13,11 +13,6 @@ namespace korvex::engine {
 
 namespace {
 
-struct FilterInOutDeleter {
-  void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
-};
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
-
 std::string SourceArguments(const AVFrame& frame) {
   const AVRational sar =
       frame.sample_aspect_ratio.num > 0 ? frame.sample_aspect_ratio : AVRational{0, 1};

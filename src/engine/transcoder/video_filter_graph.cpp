@@ -16,11 +16,6 @@ namespace korvex::engine {
 
 namespace {
 
-struct FilterInOutDeleter {
-  void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
-};
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
-
 [[noreturn]] void FailFilters(int error) {
   if (error < 0) Fail("Error opening filters: " + ErrorDescription(error));
   Fail("Error opening filters!");
