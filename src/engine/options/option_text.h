@@ -10,11 +10,19 @@ namespace korvex::engine {
 struct OptionLine {
   std::string key;  // lower case, not trimmed
   std::string value;
+  bool has_equals = false;  // whether the line held a "=" at all
+
+  // A line of nothing but blanks, which stands for no option.
+  bool Blank() const;
 };
 
 // The text is trimmed, its line breaks become line feeds and every "<CRLF>" one too; each line
 // splits at its first "=" (no "=": an empty value). Empty lines stay, as empty keys.
 std::vector<OptionLine> ParseOptionText(std::string_view text);
+
+// Raises EngineException naming the first line that is neither blank nor of the form
+// name=value, before any option of the text takes effect.
+void CheckOptionLines(const std::vector<OptionLine>& lines);
 
 // CR LF and a lone CR each become one line feed.
 std::string NormaliseLineBreaks(std::string_view text);

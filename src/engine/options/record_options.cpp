@@ -166,8 +166,11 @@ bool OutputPresetList::TakeFirst(std::string_view key, std::string& value) {
 }
 
 void ApplyInputOptions(const TInputOptions& input, OptionDispatcher& dispatcher) {
-  for (const OptionLine& line : ParseOptionText(input.ExtOptions)) {
-    if (!IsOneOf(line.key, kStreamPresetKeys)) dispatcher.Dispatch(line.key, line.value);
+  const std::vector<OptionLine> lines = ParseOptionText(input.ExtOptions);
+  CheckOptionLines(lines);
+  for (const OptionLine& line : lines) {
+    if (!line.Blank() && !IsOneOf(line.key, kStreamPresetKeys))
+      dispatcher.Dispatch(line.key, line.value);
   }
   if (!input.ForceFormat.empty()) dispatcher.Dispatch("f", input.ForceFormat);
   if (input.StartTime != kNoTimestamp) dispatcher.Settings().start_time = input.StartTime;
@@ -176,6 +179,7 @@ void ApplyInputOptions(const TInputOptions& input, OptionDispatcher& dispatcher)
 
 OutputPresetList ApplyOutputOptions(const TOutputOptions& output, OptionDispatcher& dispatcher) {
   const std::vector<OptionLine> lines = ParseOptionText(output.ExtOptions);
+  CheckOptionLines(lines);
   OutputPresetList list = BuildPresetList(output, lines);
 
   ApplyTargetRecord(output, dispatcher);
@@ -185,7 +189,7 @@ OutputPresetList ApplyOutputOptions(const TOutputOptions& output, OptionDispatch
     if (!value.empty()) dispatcher.Dispatch(key, value);
   }
   for (const OptionLine& line : lines) {
-    if (!IsOneOf(line.key, kStreamPresetKeys) && !IsOneOf(line.key, kListedKeys))
+    if (!line.Blank() && !IsOneOf(line.key, kStreamPresetKeys) && !IsOneOf(line.key, kListedKeys))
       dispatcher.Dispatch(line.key, line.value);
   }
   ApplyOutputFields(output, dispatcher);

@@ -167,6 +167,16 @@ TEST(OutputRecord, FailuresCarryTheOptionsMessage) {
       {"bad tag", [](TOutputOptions& o) { o.AudioTag = "mp4"; },
        "audio tag parameter must be 4 chars"},
       {"bad rate", [](TOutputOptions& o) { o.FrameRate = "x"; }, "Incorrect frame rate"},
+      {"unknown key", [](TOutputOptions& o) { o.ExtOptions = "f=avi<CRLF>frobnicate=1"; },
+       "Unknown option \"frobnicate\""},
+      {"line without =", [](TOutputOptions& o) { o.ExtOptions = "f=avi<CRLF>vcodec mpeg4"; },
+       "Invalid option line \"vcodec mpeg4\": name=value expected"},
+      {"negative duration", [](TOutputOptions& o) { o.ExtOptions = "t=-3"; },
+       "Invalid duration for t: -3"},
+      {"no sample rate", [](TOutputOptions& o) { o.ExtOptions = "ar=0"; },
+       "Incorrect audio sample rate"},
+      {"negative audio bit rate", [](TOutputOptions& o) { o.ExtOptions = "ab=-1"; },
+       "Invalid value \"-1\" for option \"ab\""},
   };
   for (const auto& c : cases) {
     OptionTestTask task;
@@ -283,6 +293,13 @@ TEST(InputRecord, OptionTextThenFormatStartAndProgram) {
   EXPECT_EQ(s.forced_format, "avi");
   EXPECT_EQ(s.start_time, 1000000);  // the record wins over the text's "ss"
   EXPECT_EQ(s.program_id, 0);
+
+  // A malformed line is found before any line takes effect.
+  TInputOptions malformed;
+  malformed.ExtOptions = "vcodec=h264\nloop_input";
+  OptionTestTask refused;
+  EXPECT_THROW(ApplyInputOptions(malformed, refused.dispatcher), EngineException);
+  EXPECT_EQ(refused.settings.video.codec_name, "");
 
   TInputOptions unset;
   OptionTestTask plain;
