@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -476,6 +477,14 @@ const std::unordered_map<std::string_view, Handler>& HandlerTable() {
 #undef KORVEX_SETTING
 #undef KORVEX_SWITCH_ON
 
+// The options of the table above that read their value as a flag (ParseFlag) or not at all.
+constexpr std::string_view kSwitches[] = {
+    "dump",    "hex",      "re",       "loop_input",  "copyts", "shortest",    "xerror",
+    "intra",   "vn",       "an",       "sn",          "sameq",  "deinterlace", "psnr",
+    "vstats",  "newvideo", "newaudio", "newsubtitle", "qphist", "force_fps",   "isync",
+    "L",       "h",        "version",  "formats",     "codecs", "bsfs",        "protocols",
+    "filters", "i",        "y",        "benchmark"};
+
 }  // namespace
 
 OptionDispatcher::OptionDispatcher(TranscoderSettings& settings, UserOptions& options,
@@ -492,6 +501,10 @@ void OptionDispatcher::Dispatch(std::string_view name, std::string_view value) {
   }
   OptionCall call{*this, settings_, options_, hooks_, name, value};
   handler->second(call);
+}
+
+bool OptionDispatcher::IsSwitch(std::string_view name) {
+  return std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
 }
 
 void OptionDispatcher::Log(TLogLevel level, std::string_view text) const {

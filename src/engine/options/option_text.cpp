@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/engine_exception.h"
-
 namespace korvex::engine {
 
 namespace {
@@ -70,13 +68,6 @@ std::vector<OptionLine> ParseOptionText(std::string_view text) {
     start = end + 1;
   }
   return lines;
-}
-
-void CheckOptionLines(const std::vector<OptionLine>& lines) {
-  for (const OptionLine& line : lines) {
-    if (!line.has_equals && !line.Blank())
-      throw EngineException("Invalid option line \"" + line.key + "\": name=value expected");
-  }
 }
 
 }  // namespace korvex::engine

@@ -20,10 +20,6 @@ struct OptionLine {
 // splits at its first "=" (no "=": an empty value). Empty lines stay, as empty keys.
 std::vector<OptionLine> ParseOptionText(std::string_view text);
 
-// Raises EngineException naming the first line that is neither blank nor of the form
-// name=value, before any option of the text takes effect.
-void CheckOptionLines(const std::vector<OptionLine>& lines);
-
 // CR LF and a lone CR each become one line feed.
 std::string NormaliseLineBreaks(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/engine_exception.h"
 #include "engine/engine_types.h"
 #include "engine/options/option_dispatcher.h"
 #include "engine/options/option_text.h"
@@ -28,6 +29,15 @@ constexpr std::array<std::string_view, 8> kStreamPresetKeys = {
 // Keys of the option text that go into the preset list instead of the dispatcher.
 constexpr std::array<std::string_view, 9> kListedKeys = {
     "acodec", "vcodec", "scodec", "apre", "vpre", "spre", "s", "vfilters", "vf"};
+
+// A line without "=" is a switch standing alone, or blank; anything else is refused before
+// any line of the text takes effect.
+void CheckOptionLines(const std::vector<OptionLine>& lines) {
+  for (const OptionLine& line : lines) {
+    if (!line.has_equals && !line.Blank() && !OptionDispatcher::IsSwitch(line.key))
+      throw EngineException("Invalid option line \"" + line.key + "\": name=value expected");
+  }
+}
 
 OutputPresetList BuildPresetList(const TOutputOptions& output,
                                  const std::vector<OptionLine>& lines) {

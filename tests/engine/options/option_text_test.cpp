@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_exception.h"
-
 namespace korvex::engine {
 namespace {
 
@@ -29,28 +27,6 @@ TEST(OptionText, SplitsLinesAtTheFirstEqualsSign) {
       {"metadata=title=A b", {{"metadata", "title=A b"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Pairs(c.text), c.expected) << c.text;
-}
-
-TEST(OptionText, EveryLineButABlankOneNeedsAnEqualsSign) {
-  const struct {
-    std::string_view text;
-    std::string error;  // empty: the text passes
-  } cases[] = {
-      {"f=avi<CRLF>", ""},
-      {"a=1\n\n  \nb=", ""},
-      {"=1", ""},  // no name, which the dispatcher reports as an unknown option
-      {"a=1\nnewvideo\nb=2", "Invalid option line \"newvideo\": name=value expected"},
-      {"F AVI", "Invalid option line \"f avi\": name=value expected"},
-  };
-  for (const auto& c : cases) {
-    std::string error;
-    try {
-      CheckOptionLines(ParseOptionText(c.text));
-    } catch (const EngineException& e) {
-      error = e.what();
-    }
-    EXPECT_EQ(error, c.error) << c.text;
-  }
 }
 
 }  // namespace

@@ -186,6 +186,28 @@ TEST(OutputRecord, FailuresCarryTheOptionsMessage) {
   }
 }
 
+// A line without "=" is a switch standing alone or blank; any other is refused before a line
+// of the text takes effect.
+TEST(OutputRecord, LinesWithoutEqualsAreSwitchesOrRefused) {
+  const struct {
+    std::string_view text;
+    std::string error;  // empty: the text is applied
+  } cases[] = {
+      {"vcodec=mpeg4<CRLF>", ""},
+      {"vcodec=mpeg4\n\n  \nan\nnewvideo", ""},
+      {"vcodec=mpeg4\nvcodec mp2", "Invalid option line \"vcodec mp2\": name=value expected"},
+      {"vcodec=mpeg4\nF AVI", "Invalid option line \"f avi\": name=value expected"},
+      {"vcodec=mpeg4\nt", "Invalid option line \"t\": name=value expected"},
+  };
+  for (const auto& c : cases) {
+    OptionTestTask task;
+    TOutputOptions output;
+    output.ExtOptions = c.text;
+    EXPECT_EQ(OutputError(task, output), c.error.empty() ? "(accepted)" : c.error) << c.text;
+    EXPECT_EQ(task.settings.video.codec_name, c.error.empty() ? "mpeg4" : "") << c.text;
+  }
+}
+
 TEST(OutputRecord, AKindPresetIsCompletedWithTheCodecName) {
   TOutputOptions output;
   output.VideoCodec = "libx264";
@@ -296,7 +318,7 @@ TEST(InputRecord, OptionTextThenFormatStartAndProgram) {
 
   // A malformed line is found before any line takes effect.
   TInputOptions malformed;
-  malformed.ExtOptions = "vcodec=h264\nloop_input";
+  malformed.ExtOptions = "vcodec=h264\nitsoffset 2";
   OptionTestTask refused;
   EXPECT_THROW(ApplyInputOptions(malformed, refused.dispatcher), EngineException);
   EXPECT_EQ(refused.settings.video.codec_name, "");
