@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "engine/engine_texts.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -174,8 +175,10 @@ void WriteTrailers(TranscoderState& s) {
     if (!file.header_written) continue;
     file.header_written = false;
     const int written = av_write_trailer(file.context.get());
-    if (written < 0)
-      Fail(Format("Could not write trailer for output file #%d", static_cast<int>(i)));
+    if (written < 0) {
+      Fail(Format("Could not write trailer for output file #%d: %s", static_cast<int>(i),
+                  WriteErrorText(file.name, written).c_str()));
+    }
   }
 }
 
