@@ -135,19 +135,11 @@ void ApplyEdits(const BatchArguments& arguments, workflow::JobList& list) {
   }
 }
 
-// The files that did not become jobs, each said on `err`. A file given twice is one job.
-int ReportFilesLeftOut(const std::vector<std::string>& files, const workflow::JobList& list,
-                       std::ostream& err) {
-  int left_out = 0;
-  for (const std::string& file : files) {
-    if (list.Contains(file)) continue;
-    std::error_code error;
-    err << "korvex-convert: " << file << ": "
-        << (fs::is_directory(file, error) ? "is a folder" : "cannot be opened as media")
-        << ", left out\n";
-    ++left_out;
-  }
-  return left_out;
+// The files that did not become jobs, each said on `err` with the reason.
+int ReportFilesLeftOut(const std::vector<workflow::PassedOverFile>& files, std::ostream& err) {
+  for (const workflow::PassedOverFile& file : files)
+    err << "korvex-convert: " << file.path << ": " << file.reason << ", left out\n";
+  return static_cast<int>(files.size());
 }
 
 void PrintDryRun(const workflow::BatchController& controller, const workflow::JobList& list,
@@ -220,8 +212,10 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
     throw CommandError(converter.LastErrMsg());
   }
   workflow::JobList list;
-  workflow::AddFilesToJobList(list, arguments.files, {converter, settings, format_ini, dialogs});
-  int status = ReportFilesLeftOut(arguments.files, list, err) > 0 ? 1 : 0;
+  std::vector<workflow::PassedOverFile> left_out;
+  workflow::AddFilesToJobList(list, arguments.files, {converter, settings, format_ini, dialogs},
+                              &left_out);
+  int status = ReportFilesLeftOut(left_out, err) > 0 ? 1 : 0;
   ApplyEdits(arguments, list);
 
   platform::SystemPowerOff never_used;  // the terminal view never asks for a power-off

@@ -8,6 +8,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/engine_types.h"
 #include "platform/text.h"
@@ -35,15 +36,29 @@ std::string ErrorDescription(int code) {
       {AVERROR(EPROTONOSUPPORT), "Unsupported network protocol"},
       {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
       {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
+      {kErrorFifoInput, "Is a named pipe (FIFO), not a regular file or block device"},
+      {kErrorSocketInput, "Is a socket, not a regular file or block device"},
+      {kErrorDeviceInput, "Is a character device, not a regular file or block device"},
   };
   for (const Entry& entry : kTable) {
     if (entry.code == code) return entry.text;
+  }
+  // errno numbers are small; the libraries' tags are four characters and far below.
+  constexpr int kLargestErrno = 4095;
+  if (code < 0 && code >= -kLargestErrno) {
+    if (const char* text = strerrordesc_np(-code)) return text;
+  } else if (char text[AV_ERROR_MAX_STRING_SIZE]; av_strerror(code, text, sizeof text) == 0) {
+    return text;
   }
   return "Error number " + std::to_string(code) + " occurred";
 }
 
 std::string ErrorText(std::string_view file_name, int code) {
   return std::string(file_name) + ": " + ErrorDescription(code);
+}
+
+std::string WriteErrorText(std::string_view file_name, int code) {
+  return ErrorDescription(code) + " while writing " + std::string(file_name);
 }
 
 std::string DurationText(int64_t microseconds) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "engine/engine_texts.h"
 #include "engine/file_names.h"
 
 namespace korvex::engine {
@@ -58,12 +59,32 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
 int OpenFlags(FileAccess access) {
   switch (access) {
     case FileAccess::kRead:
-      return O_RDONLY;
+      // Opening a named pipe for reading waits for a writer; without waiting, the kind of
+      // file can be checked first.
+      return O_RDONLY | O_NONBLOCK;
     case FileAccess::kWrite:
       return O_WRONLY | O_CREAT | O_TRUNC;
   }
   return O_RDONLY;
 }
+
+// 0 when a file of this kind may be opened for the access, else the error code that says why
+// not. Reading takes regular files and block devices only: a pipe, socket or character device
+// can keep a read waiting for ever, out of reach of a stop request.
+int RefusalOfKind(mode_t mode, FileAccess access) {
+  if (S_ISDIR(mode)) return AVERROR(EISDIR);
+  if (access != FileAccess::kRead || S_ISREG(mode) || S_ISBLK(mode)) return 0;
+  if (S_ISFIFO(mode)) return kErrorFifoInput;
+  if (S_ISSOCK(mode)) return kErrorSocketInput;
+  return kErrorDeviceInput;
+}
+
+// Names our file access opens: everything but the protocols the libraries open themselves.
+bool IsLocal(std::string_view library_name) {
+  return library_name.rfind("unicode:", 0) == 0 || !HasLibraryProtocol(library_name);
+}
+
+FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
 }  // namespace
 
@@ -78,14 +99,22 @@ void FileIoDeleter::operator()(AVIOContext* io) const {
 int OpenFileIo(std::string_view name, FileAccess access, FileIoPtr& io) {
   const std::string path = FileNameFromLibrary(name);
   const int fd = open(path.c_str(), OpenFlags(access) | O_CLOEXEC, 0666);
-  if (fd < 0) return AVERROR(errno);
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    close(fd);
+  if (fd < 0) {
+    // A socket cannot be opened at all; saying what it is tells more than the open's error.
+    const int error = errno;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+      if (const int refusal = RefusalOfKind(info.st_mode, access); refusal != 0) return refusal;
+    }
     return AVERROR(error);
   }
   auto file = std::make_unique<OpenFile>(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return AVERROR(errno);
+  if (const int refusal = RefusalOfKind(info.st_mode, access); refusal != 0) return refusal;
+  // Reads of what is left, regular files and disks, wait for the data as usual.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return AVERROR(errno);
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return AVERROR(ENOMEM);
   const bool writes = access == FileAccess::kWrite;
@@ -114,8 +143,7 @@ int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return AVERROR(ENOMEM);
   FileIoPtr io;
-  const bool local = library_name.rfind("unicode:", 0) == 0 || !HasLibraryProtocol(library_name);
-  if (local) {
+  if (IsLocal(library_name)) {
     const int error = OpenFileIo(library_name, FileAccess::kRead, io);
     if (error < 0) {
       avformat_free_context(context);
@@ -130,6 +158,23 @@ int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
   io.release();
   input.reset(context);
   return 0;
+}
+
+std::optional<FileIdentity> IdentityOfFile(std::string_view name) {
+  const std::string library_name = FileNameToLibrary(name);
+  if (!IsLocal(library_name)) return std::nullopt;
+  struct stat info {};
+  if (stat(FileNameFromLibrary(library_name).c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOfInput(const AVFormatContext& input) {
+  const AVIOContext* io = input.pb;
+  if (!(input.flags & AVFMT_FLAG_CUSTOM_IO) || !io || io->read_packet != ReadPacket)
+    return std::nullopt;
+  struct stat info {};
+  if (fstat(static_cast<const OpenFile*>(io->opaque)->fd, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
 }
 
 }  // namespace korvex::engine

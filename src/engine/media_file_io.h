@@ -3,7 +3,10 @@
 // opened through it. Names with a library protocol ("http:", "pipe:", ...) go to the library.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +28,9 @@ struct FileIoDeleter {
 using FileIoPtr = std::unique_ptr<AVIOContext, FileIoDeleter>;
 
 // Opens a file for the libraries; `name` is a user file name or its library form
-// (FileNameToLibrary). Returns 0, or the library error code (AVERROR(ENOENT) for a missing file).
+// (FileNameToLibrary). Returns 0, or the library error code (AVERROR(ENOENT) for a missing file,
+// AVERROR(EISDIR) for a folder). Reading takes only regular files and block devices and refuses
+// the rest at once with kErrorFifoInput, kErrorSocketInput or kErrorDeviceInput.
 int OpenFileIo(std::string_view name, FileAccess access, FileIoPtr& io);
 
 // Closes a demuxer input and, when the input reads through our file access, that too.
@@ -38,5 +43,18 @@ using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 // The context's url is the library form of the name. Returns 0 or the library error code.
 int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
                      AVDictionary** options, InputContextPtr& input);
+
+// A file as the system knows it, whichever path, hard link or symbolic link leads to it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file a user file name leads to, links followed; none for a name that leads nowhere yet
+// and for the libraries' protocols.
+std::optional<FileIdentity> IdentityOfFile(std::string_view name);
+// The file an input opened by OpenInputContext reads; none when it reads through a protocol.
+std::optional<FileIdentity> IdentityOfInput(const AVFormatContext& input);
 
 }  // namespace korvex::engine

@@ -22,10 +22,19 @@ std::string LengthText(engine::TMediaProbe& probe) {
   return std::to_string(info.Duration > 0 ? info.Duration / 1000000 : 0);
 }
 
+// The converter's message about a path, which mostly starts with the path itself.
+std::string ReasonAbout(const std::string& path, const std::string& message) {
+  const std::string prefix = path + ": ";
+  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
 }  // namespace
 
 int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
-                      const JobListAddContext& context) {
+                      const JobListAddContext& context, std::vector<PassedOverFile>* passed_over) {
+  const auto pass_over = [passed_over](const std::string& path, std::string reason) {
+    if (passed_over) passed_over->push_back({path, std::move(reason)});
+  };
   engine::TCustomMediaConverter& converter = context.converter;
   converter.ClearTasks();
   const std::string extension =
@@ -33,11 +42,18 @@ int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
 
   int added = 0;
   for (const std::string& path : paths) {
-    if (IsFolder(path) || list.Contains(path)) continue;
+    if (list.Contains(path)) continue;
+    if (IsFolder(path)) {
+      pass_over(path, "is a folder");
+      continue;
+    }
     const std::string destination =
         DestinationName(path, "_ipod." + extension, context.settings, context.dialogs);
     const int task = converter.AddTask(path);
-    if (task < 0) continue;
+    if (task < 0) {
+      pass_over(path, ReasonAbout(path, converter.LastErrMsg()));
+      continue;
+    }
 
     JobRow row;
     row.Caption = path;

@@ -22,13 +22,22 @@ struct JobListAddContext {
   platform::Dialogs& dialogs;
 };
 
+// A path that adding passed over, and why ("is a folder", or the converter's reason without
+// the path in front, such as "No such file or directory").
+struct PassedOverFile {
+  std::string path;
+  std::string reason;
+};
+
 // Adds the paths in order. Folders, paths already listed (exact text) and files that cannot
-// be opened as media are passed over without a message. Each new row is checked, holds a new
-// job record, its length in whole seconds twice and the proposed output file name; row 0 is
-// selected afterwards when anything was added. The converter's task list is empty afterwards.
-// Returns the number of rows added.
+// be opened as media are passed over without a message; when `passed_over` is given, the
+// folders and files that cannot be opened are appended to it in order. Each new row is
+// checked, holds a new job record, its length in whole seconds twice and the proposed output
+// file name; row 0 is selected afterwards when anything was added. The converter's task list
+// is empty afterwards. Returns the number of rows added.
 int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
-                      const JobListAddContext& context);
+                      const JobListAddContext& context,
+                      std::vector<PassedOverFile>* passed_over = nullptr);
 
 // The Add command: loads the engine's libraries from `library_folder` (nothing happens when
 // they cannot be loaded), asks for files and adds them. Returns the number of rows added.

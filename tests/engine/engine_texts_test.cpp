@@ -27,8 +27,20 @@ TEST(EngineTexts, ErrorCodesKeepTheirMeaning) {
       {AVERROR(EPROTONOSUPPORT), "a.avi: Unsupported network protocol"},
       {AVERROR_PROTOCOL_NOT_FOUND, "a.avi: Unsupported network protocol"},
       {-1163346256, "a.avi: Not yet implemented in FFmpeg"},
+      // Without a wording of the engine's own: the system's for errno numbers, the libraries'
+      // for their tags.
+      {AVERROR(ENOSPC), "a.avi: No space left on device"},
+      {AVERROR(ENAMETOOLONG), "a.avi: File name too long"},
+      {AVERROR(EISDIR), "a.avi: Is a directory"},
+      {AVERROR(EACCES), "a.avi: Permission denied"},
+      {AVERROR_ENCODER_NOT_FOUND, "a.avi: Encoder not found"},
+      {kErrorFifoInput, "a.avi: Is a named pipe (FIFO), not a regular file or block device"},
+      {kErrorSocketInput, "a.avi: Is a socket, not a regular file or block device"},
+      {kErrorDeviceInput, "a.avi: Is a character device, not a regular file or block device"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(ErrorText("a.avi", code), text) << code;
+  EXPECT_EQ(WriteErrorText("out.avi", AVERROR(ENOSPC)),
+            "No space left on device while writing out.avi");
 }
 
 TEST(EngineTexts, DurationTexts) {

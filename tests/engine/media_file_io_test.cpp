@@ -1,9 +1,12 @@
 #include "engine/media_file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/engine_texts.h"
 #include "engine/file_names.h"
+#include "support/special_files.h"
 #include "support/temp_environment.h"
 
 namespace korvex::engine {
@@ -67,6 +70,37 @@ TEST_F(MediaFileIoTest, MissingFilesAndFoldersAreRefused) {
   InputContextPtr input;
   EXPECT_EQ(OpenInputContext(Root() + "/Füße.avi", nullptr, nullptr, input), -2);
   EXPECT_FALSE(input);
+}
+
+// A read from a pipe, a socket or a character device can wait for ever, out of reach of a stop
+// request: such inputs are refused at once, each with its kind named.
+TEST_F(MediaFileIoTest, ReadingTakesOnlyRegularFilesAndBlockDevices) {
+  const std::string pipe = Root() + "/pipe.avi";
+  korvex::testing::MakeNamedPipe(pipe);
+  // The pipe has a writer, so even an open that waited for one would return.
+  const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string socket = Root() + "/socket.avi";
+  const korvex::testing::BoundSocket bound(socket);
+  const std::pair<std::string, int> cases[] = {
+      {pipe, kErrorFifoInput},
+      {socket, kErrorSocketInput},
+      {"/dev/zero", kErrorDeviceInput},
+      {Root(), AVERROR(EISDIR)},
+  };
+  for (const auto& [path, code] : cases) {
+    FileIoPtr io;
+    EXPECT_EQ(OpenFileIo(path, FileAccess::kRead, io), code) << path;
+    EXPECT_FALSE(io);
+    InputContextPtr input;
+    EXPECT_EQ(OpenInputContext(path, nullptr, nullptr, input), code) << path;
+    EXPECT_FALSE(input);
+  }
+  close(writer);
+
+  // Outputs may still be devices.
+  FileIoPtr output;
+  EXPECT_EQ(OpenFileIo("/dev/null", FileAccess::kWrite, output), 0);
 }
 
 TEST_F(MediaFileIoTest, WritingTruncatesAndSeeksBack) {

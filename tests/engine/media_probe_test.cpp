@@ -8,6 +8,7 @@
 #include "engine/engine_logger.h"
 #include "engine/library_loader.h"
 #include "fixtures/sample_media.h"
+#include "support/special_files.h"
 #include "support/temp_environment.h"
 
 namespace korvex::engine {
@@ -174,12 +175,17 @@ TEST_F(MediaProbeTest, RatesTagsAndMissingFigures) {
 
 TEST_F(MediaProbeTest, FilesThatCannotBeLoadedLeaveTheProbeEmpty) {
   const std::string missing = Root() + "/missing.avi";
+  // A pipe with no writer: reading it would wait for ever.
+  const std::string pipe = Root() + "/pipe.avi";
+  korvex::testing::MakeNamedPipe(pipe);
   struct Case {
     std::string path, format, message;
     bool logged;
   };
   const Case cases[] = {
       {missing, "", missing + ": No such file or directory", true},
+      {pipe, "", pipe + ": Is a named pipe (FIFO), not a regular file or block device", true},
+      {Root(), "", Root() + ": Is a directory", true},
       {SamplePath(Sample::kNotMedia), "",
        SamplePath(Sample::kNotMedia) + ": Invalid data found when processing input", true},
       {SamplePath(Sample::kTruncatedMp4), "",

@@ -16,6 +16,7 @@
 #include "engine/media_probe.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
+#include "support/special_files.h"
 #include "support/temp_environment.h"
 
 namespace korvex::testing {
@@ -105,29 +106,38 @@ class BatchCommandTest : public TempEnvironment {
 // ---- files left out ----
 
 // Files that cannot become jobs are each named once with the reason; the others convert, and
-// the status says that not everything was converted. A file given twice is one job.
+// the status says that not everything was converted. A file given twice is one job. A named
+// pipe, which would keep the batch waiting for a writer, is one of those left out.
 TEST_F(BatchCommandTest, LeavesOutWhatIsNoMediaAndConvertsTheRest) {
   const std::string folder = Root() + "/a folder";
   fs::create_directories(folder);
   const std::string missing = Root() + "/missing.avi";
-  const std::vector<std::string> left_out = {folder, SamplePath(Sample::kNotMedia), missing,
-                                             SamplePath(Sample::kTruncatedMp4)};
+  const std::string pipe = Root() + "/pipe.avi";
+  korvex::testing::MakeNamedPipe(pipe);
+  const std::vector<std::pair<std::string, std::string>> left_out = {
+      {folder, "is a folder"},
+      {SamplePath(Sample::kNotMedia), "Invalid data found when processing input"},
+      {missing, "No such file or directory"},
+      {SamplePath(Sample::kTruncatedMp4), "Invalid data found when processing input"},
+      {pipe, "Is a named pipe (FIFO), not a regular file or block device"},
+  };
   const std::vector<std::string> good = {SamplePath(Sample::kAviMpeg4Mp3),
                                          SamplePath(Sample::kWavTone)};
   const std::string output = Root() + "/out";
-  const CommandResult result =
-      RunConvert({"--format", "200", "--output-dir", output, good[0], left_out[0], left_out[1],
-                  good[1], left_out[2], left_out[3], good[0]},
-                 Root());
+  const CommandResult result = RunConvert(
+      {"--format", "200", "--output-dir", output, good[0], left_out[0].first, left_out[1].first,
+       good[1], left_out[2].first, left_out[3].first, left_out[4].first, good[0]},
+      Root());
 
   EXPECT_EQ(result.status, 1) << result.err;
-  for (const std::string& file : left_out) {
+  for (const auto& [file, reason] : left_out) {
     EXPECT_EQ(LinesStartingWith(result.err, "korvex-convert: " + file + ": ").size(), 1u)
         << file << "\n"
         << result.err;
+    EXPECT_NE(result.err.find("korvex-convert: " + file + ": " + reason + ", left out\n"),
+              std::string::npos)
+        << result.err;
   }
-  EXPECT_NE(result.err.find("korvex-convert: " + folder + ": is a folder"), std::string::npos)
-      << result.err;
   for (const std::string& file : good) {
     EXPECT_TRUE(LinesStartingWith(result.err, "korvex-convert: " + file).empty()) << result.err;
   }

@@ -18,6 +18,7 @@ extern "C" {
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "picture_difference.h"
+#include "support/special_files.h"
 #include "support/temp_environment.h"
 
 namespace {
@@ -219,6 +220,27 @@ const Failure kFailures[] = {
     {"CutShortByTheTimeLimit",
      {"--output-options", "f=avi<CRLF>vcodec=libx264<CRLF>timelimit=1", "@720p", "#"},
      "CPU time limit of 1 seconds exceeded"},
+    {"NamedPipeInput",
+     {"pipe.avi", "#"},
+     "pipe.avi: Is a named pipe (FIFO), not a regular file or block device"},
+    {"UnknownOption",
+     {"--output-options", "f=avi<CRLF>frobnicate=1", "@", "#"},
+     "Unknown option \"frobnicate\""},
+    {"LineWithoutEquals",
+     {"--output-options", "f=avi<CRLF>vcodec mpeg4", "@", "#"},
+     "Invalid option line \"vcodec mpeg4\": name=value expected"},
+    {"NegativeDuration",
+     {"--output-options", "f=avi<CRLF>t=-3", "@", "#"},
+     "Invalid duration for t: -3"},
+    {"NoSampleRate",
+     {"--output-options", "f=avi<CRLF>ar=0", "@", "#"},
+     "Incorrect audio sample rate"},
+    {"NegativeBitRate",
+     {"--output-options", "f=avi<CRLF>b=-1", "@", "#"},
+     "Invalid value \"-1\" for option \"b\""},
+    {"NegativeAudioBitRate",
+     {"--output-options", "f=avi<CRLF>ab=-1", "@", "#"},
+     "Invalid value \"-1\" for option \"ab\""},
 };
 
 class ConvertRawFailureTest : public ConvertRawTest,
@@ -234,6 +256,10 @@ TEST_P(ConvertRawFailureTest, ExitsWithTheReason) {
     if (argument == "@720p") argument = SamplePath(Sample::kAvi720p);
     if (argument == "#") argument = output;
     if (argument == "missing.avi") argument = Root() + "/missing.avi";
+    if (argument == "pipe.avi") {
+      argument = Root() + "/pipe.avi";
+      korvex::testing::MakeNamedPipe(argument);  // no writer: reading it would wait for ever
+    }
   }
   for (const bool earlier_result : {false, true}) {
     SCOPED_TRACE(earlier_result ? "over an earlier result" : "into a new file");
@@ -277,6 +303,22 @@ TEST_F(ConvertRawTest, StopSignalKeepsWhatWasConverted) {
   EXPECT_NO_THROW(korvex::fixtures::DecodePicture(output, 0));
   for (const auto& entry : std::filesystem::directory_iterator(Root()))
     EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+}
+
+// An output that is the input, under its own name or another, is refused before the source is
+// touched.
+TEST_F(ConvertRawTest, AnOutputThatIsTheInputIsRefusedAndTheSourceKept) {
+  const std::string source = Root() + "/x.avi";
+  std::filesystem::copy_file(SamplePath(Sample::kAviMpeg4Mp3), source);
+  const std::string contents = ReadFile(source);
+  for (const std::string& output : {source, Root() + "/./x.avi"}) {
+    const Result result = RunRaw({"--output-options", "f=avi", source, output});
+    EXPECT_EQ(result.status, 1) << output;
+    EXPECT_NE(result.err.find(output + ": the output would overwrite the input " + source),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile(source), contents) << output;
+  }
 }
 
 // Arguments that do not have the raw form get the usage text.

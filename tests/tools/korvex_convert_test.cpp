@@ -10,6 +10,7 @@
 
 #include "convert_command.h"
 #include "fixtures/sample_media.h"
+#include "support/special_files.h"
 #include "support/temp_environment.h"
 
 namespace {
@@ -31,10 +32,14 @@ TEST_F(KorvexConvertTest, InfoDescribesEachFile) {
   const std::string avi = SamplePath(Sample::kAviMpeg4Mp3);
   const std::string missing = Root() + "/missing.avi";
   const std::string mp3 = SamplePath(Sample::kTaggedMp3);
+  const std::string pipe = Root() + "/pipe.avi";  // without a writer: a read would wait for ever
+  korvex::testing::MakeNamedPipe(pipe);
 
-  const auto both = Run({"--info", avi, missing, mp3});
+  const auto both = Run({"--info", avi, missing, pipe, mp3});
   EXPECT_EQ(both.status, 1);
-  EXPECT_EQ(both.err, "korvex-convert: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(both.err, "korvex-convert: " + missing +
+                          ": No such file or directory\nkorvex-convert: " + pipe +
+                          ": Is a named pipe (FIFO), not a regular file or block device\n");
   EXPECT_EQ(both.out.rfind("File Name: " + avi + "\nFormat Name: avi\n", 0), 0u) << both.out;
   EXPECT_NE(both.out.find("\n\nFile Name: " + mp3 + "\nFormat Name: mp3\n"), std::string::npos)
       << both.out;

@@ -96,6 +96,29 @@ TEST_F(JobListCommandsTest, NewMediaFilesAreListedOnceAndTheRestPassedOverSilent
   EXPECT_EQ(converter.TasksCount(), 0);  // the probing tasks are gone
 }
 
+// For those who ask, each file passed over comes with the reason, without its path in front.
+TEST_F(JobListCommandsTest, PassedOverFilesComeWithTheirReasons) {
+  const std::string folder = Root() + "/folder.avi";
+  fs::create_directory(folder);
+  const std::string text = Copy(Sample::kNotMedia, "notes.avi");
+  const std::string missing = Root() + "/missing.avi";
+  const std::string clip = Copy(Sample::kAviMpeg4Mp3, "holiday.avi");
+  std::vector<PassedOverFile> passed_over;
+  EXPECT_EQ(AddFilesToJobList(list, {folder, clip, text, missing, clip},
+                              {converter, *settings, format_ini, dialogs}, &passed_over),
+            1);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {folder, "is a folder"},
+      {text, "Invalid data found when processing input"},
+      {missing, "No such file or directory"},
+  };
+  ASSERT_EQ(passed_over.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(passed_over[i].path, expected[i].first);
+    EXPECT_EQ(passed_over[i].reason, expected[i].second);
+  }
+}
+
 TEST_F(JobListCommandsTest, LengthIsInWholeSecondsWithTheFractionDropped) {
   const std::string path = Root() + "/speech.wav";
   WriteSilentWav(path, 59.9);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -188,12 +189,12 @@ void Convert(const uint8_t* bgr, int bgr_stride, int width, int height, const Yu
              bool full_range, bool vectors) {
   const Levels& levels = full_range ? kFull : kLimited;
   for (int row = 0; row < height; row += 2) {
-    const uint8_t* top = bgr + static_cast<ptrdiff_t>(row) * bgr_stride;
+    const uint8_t* top = bgr + static_cast<std::ptrdiff_t>(row) * bgr_stride;
     const uint8_t* bottom = top + bgr_stride;
-    uint8_t* y_top = planes.y + static_cast<ptrdiff_t>(row) * planes.y_stride;
+    uint8_t* y_top = planes.y + static_cast<std::ptrdiff_t>(row) * planes.y_stride;
     uint8_t* y_bottom = y_top + planes.y_stride;
-    uint8_t* u = planes.u + static_cast<ptrdiff_t>(row / 2) * planes.u_stride;
-    uint8_t* v = planes.v + static_cast<ptrdiff_t>(row / 2) * planes.v_stride;
+    uint8_t* u = planes.u + static_cast<std::ptrdiff_t>(row / 2) * planes.u_stride;
+    uint8_t* v = planes.v + static_cast<std::ptrdiff_t>(row / 2) * planes.v_stride;
     int done = 0;
 #if defined(__x86_64__)
     if (vectors) done = ConvertPairSsse3(top, bottom, width, y_top, y_bottom, u, v, levels);

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -15,6 +17,7 @@ extern "C" {
 #include "engine/engine_exception.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
 #include "engine/options/option_presets.h"
+#include "engine/options/option_text.h"
 #include "engine/options/option_values.h"
 #include "engine/options/target_presets.h"
 #include "engine/options/transcoder_files.h"
@@ -38,7 +41,24 @@ namespace {
 
 using Handler = void (*)(OptionCall&);
 
+// A native channel layout, the kind every encoder takes, names at most 64 channels.
+constexpr int kMaxAudioChannels = 64;
+
 std::string Text(std::string_view view) { return std::string(view); }
+
+// Hands the pair to the generic option setter; a name no option knows and a value the option
+// refuses are errors of the option text.
+void SetGeneric(UserOptions& options, std::string_view name, std::string_view value) {
+  switch (options.Offer(name, value)) {
+    case UserOptions::Outcome::kAccepted:
+      return;
+    case UserOptions::Outcome::kUnknown:
+      throw EngineException("Unknown option \"" + Text(name) + "\"");
+    case UserOptions::Outcome::kRefused:
+      throw EngineException("Invalid value \"" + Text(value) + "\" for option \"" + Text(name) +
+                            "\"");
+  }
+}
 
 // The kind an option name's first letter stands for: "v", "a" or "s".
 AVMediaType KindOfLetter(char letter) {
@@ -81,7 +101,7 @@ void AddMetaDataMap(OptionCall& call) {
 }
 
 void RecordingTime(OptionCall& call) {
-  call.settings.recording_time = ParseDuration(call.name, call.value);
+  call.settings.recording_time = ParseNonNegativeDuration(call.name, call.value);
   call.settings.total_duration = call.settings.recording_time;
 }
 
@@ -125,7 +145,7 @@ void Target(OptionCall& call) {
 }
 
 void BitRate(OptionCall& call) {
-  call.options.Set(call.name, call.value);
+  SetGeneric(call.options, call.name, call.value);
   const AVMediaType type = call.name == "ab" ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
   if (call.options.CodingDefaults(type).bit_rate < 1000) {
     call.dispatcher.Log(llWarning,
@@ -252,10 +272,28 @@ void StreamId(OptionCall& call) {
   call.settings.stream_ids[index] = ParseInteger(id_text);
 }
 
+// A whole number from `lowest` to `highest`; anything else raises `error`.
+int CountInRange(std::string_view value, int lowest, int highest, const char* error) {
+  const std::string text = Text(value);
+  char* end = nullptr;
+  errno = 0;
+  const long count = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || count < lowest || count > highest)
+    throw EngineException(error);
+  return static_cast<int>(count);
+}
+
+// A sample rate or channel count of none or fewer would leave the setting as it was and let
+// the run go on with something else than was asked for.
 void AudioRate(OptionCall& call) {
-  const int value = ParseInteger(call.value);
-  if (value <= 0) return;
-  (call.name == "ar" ? call.settings.audio_sample_rate : call.settings.audio_channels) = value;
+  const std::string_view value = TrimOptionText(call.value);
+  if (call.name == "ar") {
+    call.settings.audio_sample_rate =
+        CountInRange(value, 1, std::numeric_limits<int>::max(), "Incorrect audio sample rate");
+  } else {
+    call.settings.audio_channels =
+        CountInRange(value, 1, kMaxAudioChannels, "Incorrect audio channel count");
+  }
 }
 
 void SampleFormat(OptionCall& call) {
@@ -283,16 +321,6 @@ void BitstreamFilter(OptionCall& call) {
 }
 
 void Preset(OptionCall& call) { ApplyPreset(call.name, call.value, call.settings, call.options); }
-
-// A whole number from `lowest` to `highest`; anything else raises `error`.
-int CountInRange(std::string_view value, int lowest, int highest, const char* error) {
-  const std::string text = Text(value);
-  char* end = nullptr;
-  const long count = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || count < lowest || count > highest)
-    throw EngineException(error);
-  return static_cast<int>(count);
-}
 
 // The threads each decoder and encoder of the task may use; "auto" or 0 lets the libraries
 // choose from the processors there are.
@@ -324,7 +352,9 @@ const std::unordered_map<std::string_view, Handler>& HandlerTable() {
       {"t", RecordingTime},
       {"fs", KORVEX_SETTING(file_size_limit, ParseInteger64)},
       {"ss",
-       [](OptionCall& call) { call.settings.start_time = ParseDuration(call.name, call.value); }},
+       [](OptionCall& call) {
+         call.settings.start_time = ParseNonNegativeDuration(call.name, call.value);
+       }},
       {"itsoffset",
        [](OptionCall& call) {
          call.settings.input_ts_offset = ParseDuration(call.name, call.value);
@@ -447,6 +477,14 @@ const std::unordered_map<std::string_view, Handler>& HandlerTable() {
 #undef KORVEX_SETTING
 #undef KORVEX_SWITCH_ON
 
+// The options of the table above that read their value as a flag (ParseFlag) or not at all.
+constexpr std::string_view kSwitches[] = {
+    "dump",    "hex",      "re",       "loop_input",  "copyts", "shortest",    "xerror",
+    "intra",   "vn",       "an",       "sn",          "sameq",  "deinterlace", "psnr",
+    "vstats",  "newvideo", "newaudio", "newsubtitle", "qphist", "force_fps",   "isync",
+    "L",       "h",        "version",  "formats",     "codecs", "bsfs",        "protocols",
+    "filters", "i",        "y",        "benchmark"};
+
 }  // namespace
 
 OptionDispatcher::OptionDispatcher(TranscoderSettings& settings, UserOptions& options,
@@ -458,11 +496,15 @@ void OptionDispatcher::Dispatch(std::string_view name, std::string_view value) {
   const auto& table = HandlerTable();
   const auto handler = table.find(name);
   if (handler == table.end()) {
-    options_.Set(name, value);  // the generic setter's refusal is not an error here
+    SetGeneric(options_, name, value);
     return;
   }
   OptionCall call{*this, settings_, options_, hooks_, name, value};
   handler->second(call);
+}
+
+bool OptionDispatcher::IsSwitch(std::string_view name) {
+  return std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
 }
 
 void OptionDispatcher::Log(TLogLevel level, std::string_view text) const {

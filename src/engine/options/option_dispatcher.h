@@ -23,6 +23,10 @@ class OptionDispatcher {
   // Names match exactly; raises EngineException with the option's message.
   void Dispatch(std::string_view name, std::string_view value);
 
+  // Whether the option is a switch, whose value is a flag or not read at all, so that its name
+  // alone makes sense on an option line.
+  static bool IsSwitch(std::string_view name);
+
   TranscoderSettings& Settings() { return settings_; }
   UserOptions& Options() { return options_; }
   TranscoderFiles* Files() const { return files_; }

@@ -46,6 +46,8 @@ std::string NormaliseLineBreaks(std::string_view text) {
   return out;
 }
 
+bool OptionLine::Blank() const { return !has_equals && TrimOptionText(key).empty(); }
+
 std::vector<OptionLine> ParseOptionText(std::string_view text) {
   std::vector<OptionLine> lines;
   const std::string normalised = ReplaceCrlfMarkers(NormaliseLineBreaks(TrimOptionText(text)));
@@ -60,7 +62,8 @@ std::vector<OptionLine> ParseOptionText(std::string_view text) {
     entry.key = std::string(line.substr(0, equals));
     std::transform(entry.key.begin(), entry.key.end(), entry.key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (equals != std::string_view::npos) entry.value = std::string(line.substr(equals + 1));
+    entry.has_equals = equals != std::string_view::npos;
+    if (entry.has_equals) entry.value = std::string(line.substr(equals + 1));
     lines.push_back(std::move(entry));
     start = end + 1;
   }

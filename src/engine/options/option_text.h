@@ -10,6 +10,10 @@ namespace korvex::engine {
 struct OptionLine {
   std::string key;  // lower case, not trimmed
   std::string value;
+  bool has_equals = false;  // whether the line held a "=" at all
+
+  // A line of nothing but blanks, which stands for no option.
+  bool Blank() const;
 };
 
 // The text is trimmed, its line breaks become line feeds and every "<CRLF>" one too; each line

@@ -59,6 +59,12 @@ int64_t ParseDate(std::string_view option, std::string_view text) {
   return ParseTime("date", option, text, false);
 }
 
+int64_t ParseNonNegativeDuration(std::string_view option, std::string_view text) {
+  const int64_t duration = ParseDuration(option, text);
+  if (duration < 0) throw EngineException(TimeTextError("duration", option, text));
+  return duration;
+}
+
 StreamMap ParseStreamMap(std::string_view text) {
   const std::string terminated = Terminated(text);
   size_t pos = 0;

@@ -21,6 +21,9 @@ bool ParseFlag(std::string_view text);
 // raises the invalid-duration or invalid-date message naming the option and the text.
 int64_t ParseDuration(std::string_view option, std::string_view text);
 int64_t ParseDate(std::string_view option, std::string_view text);
+// A duration that counts forward from a point of the file; a negative one is refused with the
+// invalid-duration message too.
+int64_t ParseNonNegativeDuration(std::string_view option, std::string_view text);
 
 // "F.S" or "F.S:SF.SS" (any one character between the numbers); without the sync part the stream
 // syncs to itself.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/engine_exception.h"
 #include "engine/engine_types.h"
 #include "engine/options/option_dispatcher.h"
 #include "engine/options/option_text.h"
@@ -28,6 +29,15 @@ constexpr std::array<std::string_view, 8> kStreamPresetKeys = {
 // Keys of the option text that go into the preset list instead of the dispatcher.
 constexpr std::array<std::string_view, 9> kListedKeys = {
     "acodec", "vcodec", "scodec", "apre", "vpre", "spre", "s", "vfilters", "vf"};
+
+// A line without "=" is a switch standing alone, or blank; anything else is refused before
+// any line of the text takes effect.
+void CheckOptionLines(const std::vector<OptionLine>& lines) {
+  for (const OptionLine& line : lines) {
+    if (!line.has_equals && !line.Blank() && !OptionDispatcher::IsSwitch(line.key))
+      throw EngineException("Invalid option line \"" + line.key + "\": name=value expected");
+  }
+}
 
 OutputPresetList BuildPresetList(const TOutputOptions& output,
                                  const std::vector<OptionLine>& lines) {
@@ -166,8 +176,11 @@ bool OutputPresetList::TakeFirst(std::string_view key, std::string& value) {
 }
 
 void ApplyInputOptions(const TInputOptions& input, OptionDispatcher& dispatcher) {
-  for (const OptionLine& line : ParseOptionText(input.ExtOptions)) {
-    if (!IsOneOf(line.key, kStreamPresetKeys)) dispatcher.Dispatch(line.key, line.value);
+  const std::vector<OptionLine> lines = ParseOptionText(input.ExtOptions);
+  CheckOptionLines(lines);
+  for (const OptionLine& line : lines) {
+    if (!line.Blank() && !IsOneOf(line.key, kStreamPresetKeys))
+      dispatcher.Dispatch(line.key, line.value);
   }
   if (!input.ForceFormat.empty()) dispatcher.Dispatch("f", input.ForceFormat);
   if (input.StartTime != kNoTimestamp) dispatcher.Settings().start_time = input.StartTime;
@@ -176,6 +189,7 @@ void ApplyInputOptions(const TInputOptions& input, OptionDispatcher& dispatcher)
 
 OutputPresetList ApplyOutputOptions(const TOutputOptions& output, OptionDispatcher& dispatcher) {
   const std::vector<OptionLine> lines = ParseOptionText(output.ExtOptions);
+  CheckOptionLines(lines);
   OutputPresetList list = BuildPresetList(output, lines);
 
   ApplyTargetRecord(output, dispatcher);
@@ -185,7 +199,7 @@ OutputPresetList ApplyOutputOptions(const TOutputOptions& output, OptionDispatch
     if (!value.empty()) dispatcher.Dispatch(key, value);
   }
   for (const OptionLine& line : lines) {
-    if (!IsOneOf(line.key, kStreamPresetKeys) && !IsOneOf(line.key, kListedKeys))
+    if (!line.Blank() && !IsOneOf(line.key, kStreamPresetKeys) && !IsOneOf(line.key, kListedKeys))
       dispatcher.Dispatch(line.key, line.value);
   }
   ApplyOutputFields(output, dispatcher);

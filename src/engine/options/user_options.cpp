@@ -19,9 +19,7 @@ namespace korvex::engine {
 
 namespace {
 
-// What became of a pair offered to a group of options: none knows the name, one that knows it
-// refused the value, or it was taken.
-enum class Outcome { kUnknown, kRefused, kAccepted };
+using Outcome = UserOptions::Outcome;
 
 // The stream kinds in the order a bare name is offered to them, each with the option flag its
 // options must carry (0: any codec option).
@@ -319,41 +317,48 @@ UserOptions::UserOptions() : impl_(std::make_unique<Impl>()) {}
 
 UserOptions::~UserOptions() = default;
 
-bool UserOptions::Set(std::string_view name_text, std::string_view value_text) {
+bool UserOptions::Set(std::string_view name, std::string_view value) {
+  if (TrimOptionText(name).empty() || TrimOptionText(value).empty()) return false;
   try {
-    const std::string name(TrimOptionText(name_text));
-    const std::string value(TrimOptionText(value_text));
-    if (name.empty() || value.empty()) return false;
-
-    const std::optional<size_t> letter_kind =
-        name.size() > 1 ? KindIndexOfLetter(name[0]) : std::nullopt;
-    const std::string kind_name = letter_kind ? name.substr(1) : std::string();
-    Outcome outcome = Outcome::kUnknown;
-    // A kind letter before a rate control name always names that kind's option, also where the
-    // library has an alias of its own ("ab" for the audio "b"): one setting, one stored name.
-    if (!letter_kind || !IsVideoRateControlName(kind_name)) {
-      outcome = impl_->OfferToCoding(impl_->BareNameTargets(name), name, value);
-      if (outcome == Outcome::kUnknown) outcome = impl_->OfferToFormat(name, value);
-      if (outcome == Outcome::kUnknown) outcome = impl_->OfferToScaler(name, value);
-    }
-    if (outcome == Outcome::kUnknown && letter_kind) {
-      outcome = impl_->OfferToCoding({impl_->KindLetterTarget(*letter_kind, kind_name)}, kind_name,
-                                     value);
-    }
-
+    const Outcome outcome = Offer(name, value);
     if (outcome == Outcome::kRefused) {
-      av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(),
-             name.c_str());
+      av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n",
+             std::string(TrimOptionText(value)).c_str(), std::string(TrimOptionText(name)).c_str());
     }
-    if (outcome != Outcome::kAccepted) return false;
-    if (std::ranges::find(user_option_names_, name) == user_option_names_.end()) {
-      user_option_names_.push_back(name);
-    }
-    if (impl_->DebugRequested()) TEngineLogger::Instance().SetLogLevel(llDebug);
-    return true;
+    return outcome == Outcome::kAccepted;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+UserOptions::Outcome UserOptions::Offer(std::string_view name_text, std::string_view value_text) {
+  const std::string name(TrimOptionText(name_text));
+  const std::string value(TrimOptionText(value_text));
+  if (name.empty()) return Outcome::kUnknown;
+  if (value.empty()) return Outcome::kRefused;
+
+  const std::optional<size_t> letter_kind =
+      name.size() > 1 ? KindIndexOfLetter(name[0]) : std::nullopt;
+  const std::string kind_name = letter_kind ? name.substr(1) : std::string();
+  Outcome outcome = Outcome::kUnknown;
+  // A kind letter before a rate control name always names that kind's option, also where the
+  // library has an alias of its own ("ab" for the audio "b"): one setting, one stored name.
+  if (!letter_kind || !IsVideoRateControlName(kind_name)) {
+    outcome = impl_->OfferToCoding(impl_->BareNameTargets(name), name, value);
+    if (outcome == Outcome::kUnknown) outcome = impl_->OfferToFormat(name, value);
+    if (outcome == Outcome::kUnknown) outcome = impl_->OfferToScaler(name, value);
+  }
+  if (outcome == Outcome::kUnknown && letter_kind) {
+    outcome =
+        impl_->OfferToCoding({impl_->KindLetterTarget(*letter_kind, kind_name)}, kind_name, value);
+  }
+
+  if (outcome != Outcome::kAccepted) return outcome;
+  if (std::ranges::find(user_option_names_, name) == user_option_names_.end()) {
+    user_option_names_.push_back(name);
+  }
+  if (impl_->DebugRequested()) TEngineLogger::Instance().SetLogLevel(llDebug);
+  return outcome;
 }
 
 const AVCodecContext& UserOptions::CodingDefaults(AVMediaType type) const {

@@ -29,9 +29,16 @@ class UserOptions {
   UserOptions(const UserOptions&) = delete;
   UserOptions& operator=(const UserOptions&) = delete;
 
+  // What became of a pair: no option knows the name, one that knows it refused the value, or it
+  // was taken.
+  enum class Outcome { kUnknown, kRefused, kAccepted };
+
   // Both texts are trimmed; an empty name or value, an unknown name or a refused value gives
   // false (a refused value also logs "Invalid value ..." to the library log). Never throws.
   bool Set(std::string_view name, std::string_view value);
+  // The same offer, saying why a pair was not taken and logging nothing; an empty value is
+  // refused whatever the name. Throws std::bad_alloc when memory runs out.
+  Outcome Offer(std::string_view name, std::string_view value);
 
   // The coding defaults of a stream kind (video, audio, data, subtitle, attachment), with every
   // accepted option of that kind set on them.

@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/transcoder/encoder_lookup.h"
 #include "engine/transcoder/output_file_staging.h"
 #include "engine/transcoder/parameter_sets_in_band.h"
+#include "engine/transcoder/output_file_checks.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -308,6 +309,7 @@ void SetRecordingTimestamp(AVFormatContext* muxer, int64_t seconds) {
 int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
   TranscoderSettings& settings = s.settings;
   if (s.join_mode) Fail("Cannot join more than one output file.");
+  RefuseInputAsOutput(s.input_files, file_name);
   auto file = std::make_unique<OutputFile>();
   file->name = std::string(file_name);
   const std::string library_name = FileNameToLibrary(file_name);

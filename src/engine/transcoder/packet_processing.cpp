@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 }
 
@@ -124,6 +125,17 @@ void DrainFilterGraph(TranscoderState& s, int ist_index) {
   }
 }
 
+// The filter graph was configured for the size and format the stream started with, and its
+// filters would write a picture of any other past their buffers: a change ends the task, as it
+// does on the way without filters when no scaler can follow it.
+void CheckGraphInput(const InputStream& ist, const AVFrame& frame) {
+  const AVFilterLink& input = *ist.filters.source->outputs[0];
+  if (frame.width == input.w && frame.height == input.h && frame.format == input.format) return;
+  const char* format_name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format));
+  Fail(Format("Input Stream #%d.%d frame size changed to %dx%d, %s", ist.file_index,
+              ist.stream_index, frame.width, frame.height, format_name ? format_name : "none"));
+}
+
 void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   // Everything after decoding counts on the turned size: a picture left lying cannot go on.
@@ -135,6 +147,7 @@ void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame) {
     ToEncodedOutputs(s, ist_index, frame, false);
     return;
   }
+  CheckGraphInput(ist, frame);
   frame.pts = ist.pts;
   if (av_buffersrc_add_frame_flags(ist.filters.source, &frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
     Fail("Error opening filters!");

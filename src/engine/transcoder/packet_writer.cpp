@@ -37,9 +37,9 @@ void WriteToMuxer(TranscoderState& s, OutputStream& ost, AVPacket& packet, AVRat
   if (stamp != AV_NOPTS_VALUE)
     ost.written_time_us =
         av_rescale_q(stamp + packet.duration, ost.stream->time_base, AV_TIME_BASE_Q);
-  AVFormatContext* muxer = s.registered_outputs[static_cast<size_t>(ost.file_index)]->context.get();
-  const int written = av_interleaved_write_frame(muxer, &packet);
-  if (written < 0) Fail(ErrorText("av_interleaved_write_frame()", written));
+  const OutputFile& file = *s.registered_outputs[static_cast<size_t>(ost.file_index)];
+  const int written = av_interleaved_write_frame(file.context.get(), &packet);
+  if (written < 0) Fail(WriteErrorText(file.name, written));
 }
 
 void FilterFailure(TranscoderState& s, const OutputStream& ost, const AVBSFContext* filter,

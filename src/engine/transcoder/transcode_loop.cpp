@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "engine/engine_texts.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 #include "engine/transcoder/written_duration_check.h"
@@ -198,8 +199,10 @@ void WriteTrailers(TranscoderState& s) {
     if (!file.header_written) continue;
     file.header_written = false;
     const int written = av_write_trailer(file.context.get());
-    if (written < 0)
-      Fail(Format("Could not write trailer for output file #%d", static_cast<int>(i)));
+    if (written < 0) {
+      Fail(Format("Could not write trailer for output file #%d: %s", static_cast<int>(i),
+                  WriteErrorText(file.name, written).c_str()));
+    }
   }
 }
 

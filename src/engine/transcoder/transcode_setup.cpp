@@ -11,6 +11,7 @@ extern "C" {
 
 #include "engine/codec_lock.h"
 #include "engine/engine_exception.h"
+#include "engine/engine_texts.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -105,9 +106,12 @@ void WriteHeaders(TranscoderState& s) {
   for (size_t i = 0; i < outputs; ++i) {
     OutputFile& file = *s.registered_outputs[i];
     if (avformat_write_header(file.context.get(), nullptr) < 0) {
+      // A failure of the file itself says so; the muxer's own refusals are about the streams.
       const std::string text =
-          Format("Could not write header for output file #%d (incorrect codec parameters ?)",
-                 static_cast<int>(i));
+          file.io && file.io->error < 0
+              ? WriteErrorText(file.name, file.io->error)
+              : Format("Could not write header for output file #%d (incorrect codec parameters ?)",
+                       static_cast<int>(i));
       s.Log(llError, text);
       Fail(text);
     }

@@ -50,7 +50,22 @@ TEST(OptionDispatcher, RefusedValuesRaiseTheirMessages) {
       {"streamid",
        "1:", "Invalid value \"1:\" for option \"streamid\", required syntax is \"index:value\""},
       {"t", "soon", "Invalid duration for t: soon"},
+      {"t", "-3", "Invalid duration for t: -3"},
       {"ss", "-x", "Invalid duration for ss: -x"},
+      {"ss", "-0.5", "Invalid duration for ss: -0.5"},
+      {"ar", "0", "Incorrect audio sample rate"},
+      {"ar", "-8000", "Incorrect audio sample rate"},
+      {"ar", "fast", "Incorrect audio sample rate"},
+      {"ar", "44100Hz", "Incorrect audio sample rate"},
+      {"ac", "0", "Incorrect audio channel count"},
+      {"ac", "65", "Incorrect audio channel count"},
+      {"b", "-1", "Invalid value \"-1\" for option \"b\""},
+      {"vb", "fast", "Invalid value \"fast\" for option \"vb\""},
+      {"ab", "-1", "Invalid value \"-1\" for option \"ab\""},
+      {"g", "twelve", "Invalid value \"twelve\" for option \"g\""},
+      {"g", "", "Invalid value \"\" for option \"g\""},
+      {"frobnicate", "1", "Unknown option \"frobnicate\""},
+      {"", "", "Unknown option \"\""},
       {"timestamp", "yesterday", "Invalid date for timestamp: yesterday"},
       {"intra_matrix", "1,2,3", "Syntax error in matrix \"1,2,3\" at coeff 2"},
       {"absf", "no_such_filter=x", "Unknown bitstream filter no_such_filter"},
@@ -98,10 +113,14 @@ TEST(OptionDispatcher, AcceptedValuesReachTheSettings) {
   expect_accepted("metadata", "title=A = B");
   ASSERT_EQ(s.pending_metadata.size(), 1u);
   EXPECT_EQ(s.pending_metadata[0], std::make_pair(std::string("title"), std::string("A = B")));
-  expect_accepted("ar", "0");
-  EXPECT_EQ(s.audio_sample_rate, 44100);
   expect_accepted("ar", "22050");
   EXPECT_EQ(s.audio_sample_rate, 22050);
+  expect_accepted("ac", " 6 ");
+  EXPECT_EQ(s.audio_channels, 6);
+  expect_accepted("itsoffset", "-2");  // an offset may go either way
+  EXPECT_EQ(s.input_ts_offset, -2000000);
+  expect_accepted("ss", "0");
+  EXPECT_EQ(s.start_time, 0);
   expect_accepted("vframes", "10");
   expect_accepted("aframes", "11");
   expect_accepted("dframes", "12");
@@ -238,13 +257,20 @@ TEST(OptionDispatcher, NewStreamOptionsAddToTheLastOutput) {
       (std::vector<AVMediaType>{AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_SUBTITLE}));
 }
 
-TEST(OptionDispatcher, OtherNamesGoToTheGenericSetterAndRefusalsAreIgnored) {
+TEST(OptionDispatcher, OtherNamesGoToTheGenericSetterWhichKeepsARefusedValueOut) {
   OptionTestTask task;
+  CapturedLog log;
+  const AVCodecContext& video = task.options.CodingDefaults(AVMEDIA_TYPE_VIDEO);
+  const int64_t default_bit_rate = video.bit_rate;
   task.Dispatch("g", "12");
-  EXPECT_EQ(task.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).gop_size, 12);
-  EXPECT_NO_THROW(task.Dispatch("no_such_option", "1"));
-  EXPECT_NO_THROW(task.Dispatch("g", "twelve"));
-  EXPECT_EQ(task.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).gop_size, 12);
+  task.Dispatch("muxrate", "10080000");  // a muxer's own option
+  EXPECT_EQ(video.gop_size, 12);
+  EXPECT_THROW(task.Dispatch("g", "twelve"), EngineException);
+  EXPECT_THROW(task.Dispatch("b", "-1"), EngineException);
+  EXPECT_EQ(video.gop_size, 12);
+  EXPECT_EQ(video.bit_rate, default_bit_rate);
+  // The refusal is the exception's to tell; the library log does not repeat it.
+  EXPECT_FALSE(log.ContainsText("Invalid value"));
 }
 
 }  // namespace

@@ -167,12 +167,44 @@ TEST(OutputRecord, FailuresCarryTheOptionsMessage) {
       {"bad tag", [](TOutputOptions& o) { o.AudioTag = "mp4"; },
        "audio tag parameter must be 4 chars"},
       {"bad rate", [](TOutputOptions& o) { o.FrameRate = "x"; }, "Incorrect frame rate"},
+      {"unknown key", [](TOutputOptions& o) { o.ExtOptions = "f=avi<CRLF>frobnicate=1"; },
+       "Unknown option \"frobnicate\""},
+      {"line without =", [](TOutputOptions& o) { o.ExtOptions = "f=avi<CRLF>vcodec mpeg4"; },
+       "Invalid option line \"vcodec mpeg4\": name=value expected"},
+      {"negative duration", [](TOutputOptions& o) { o.ExtOptions = "t=-3"; },
+       "Invalid duration for t: -3"},
+      {"no sample rate", [](TOutputOptions& o) { o.ExtOptions = "ar=0"; },
+       "Incorrect audio sample rate"},
+      {"negative audio bit rate", [](TOutputOptions& o) { o.ExtOptions = "ab=-1"; },
+       "Invalid value \"-1\" for option \"ab\""},
   };
   for (const auto& c : cases) {
     OptionTestTask task;
     TOutputOptions output;
     c.fill(output);
     EXPECT_EQ(OutputError(task, output), c.error) << c.label;
+  }
+}
+
+// A line without "=" is a switch standing alone or blank; any other is refused before a line
+// of the text takes effect.
+TEST(OutputRecord, LinesWithoutEqualsAreSwitchesOrRefused) {
+  const struct {
+    std::string_view text;
+    std::string error;  // empty: the text is applied
+  } cases[] = {
+      {"vcodec=mpeg4<CRLF>", ""},
+      {"vcodec=mpeg4\n\n  \nan\nnewvideo", ""},
+      {"vcodec=mpeg4\nvcodec mp2", "Invalid option line \"vcodec mp2\": name=value expected"},
+      {"vcodec=mpeg4\nF AVI", "Invalid option line \"f avi\": name=value expected"},
+      {"vcodec=mpeg4\nt", "Invalid option line \"t\": name=value expected"},
+  };
+  for (const auto& c : cases) {
+    OptionTestTask task;
+    TOutputOptions output;
+    output.ExtOptions = c.text;
+    EXPECT_EQ(OutputError(task, output), c.error.empty() ? "(accepted)" : c.error) << c.text;
+    EXPECT_EQ(task.settings.video.codec_name, c.error.empty() ? "mpeg4" : "") << c.text;
   }
 }
 
@@ -283,6 +315,13 @@ TEST(InputRecord, OptionTextThenFormatStartAndProgram) {
   EXPECT_EQ(s.forced_format, "avi");
   EXPECT_EQ(s.start_time, 1000000);  // the record wins over the text's "ss"
   EXPECT_EQ(s.program_id, 0);
+
+  // A malformed line is found before any line takes effect.
+  TInputOptions malformed;
+  malformed.ExtOptions = "vcodec=h264\nitsoffset 2";
+  OptionTestTask refused;
+  EXPECT_THROW(ApplyInputOptions(malformed, refused.dispatcher), EngineException);
+  EXPECT_EQ(refused.settings.video.codec_name, "");
 
   TInputOptions unset;
   OptionTestTask plain;
