@@ -3,6 +3,7 @@
 #include "platform/main_thread.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_builder.h"
+#include "workflow/message_reason.h"
 
 namespace korvex::workflow {
 
@@ -181,7 +182,8 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
 void BatchController::ReportSkipped() {
   if (skipped_.empty()) return;
   std::string text = "These files cannot be converted and are left out:";
-  for (const SkippedJob& job : skipped_) text += "\n" + job.SourceFile + ": " + job.Reason;
+  for (const SkippedJob& job : skipped_)
+    text += "\n" + job.SourceFile + ": " + ReasonAbout(job.SourceFile, job.Reason);
   context_.dialogs.MessageBox("Warning", text, platform::DialogIcon::Warning,
                               platform::DialogButtons::Ok);
 }

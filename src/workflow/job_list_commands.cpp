@@ -5,6 +5,7 @@
 
 #include "workflow/destination_name.h"
 #include "workflow/format_profile.h"
+#include "workflow/message_reason.h"
 
 namespace korvex::workflow {
 
@@ -20,12 +21,6 @@ std::string LengthText(engine::TMediaProbe& probe) {
   engine::TFileStreamInfo info;
   probe.GetFileStreamInfo(info);
   return std::to_string(info.Duration > 0 ? info.Duration / 1000000 : 0);
-}
-
-// The converter's message about a path, which mostly starts with the path itself.
-std::string ReasonAbout(const std::string& path, const std::string& message) {
-  const std::string prefix = path + ": ";
-  return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
 }
 
 }  // namespace
