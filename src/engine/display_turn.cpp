@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -17,7 +18,20 @@ int NearestQuarterTurn(double clockwise) {
   return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
 }
 
+AVRational Inverted(AVRational ratio) {
+  return ratio.num > 0 && ratio.den > 0 ? AVRational{ratio.den, ratio.num} : ratio;
+}
+
 }  // namespace
+
+ShownPicture ShownPictureOf(int width, int height, AVRational sample_aspect, int turn) {
+  ShownPicture shown{width, height, sample_aspect};
+  if (TurnsSideways(turn)) {
+    std::swap(shown.width, shown.height);
+    shown.sample_aspect = Inverted(shown.sample_aspect);
+  }
+  return shown;
+}
 
 int DisplayTurn(const AVStream& stream) {
   size_t size = 0;

@@ -18,4 +18,14 @@ int DisplayTurn(const AVStream& stream);
 // True when the turn swaps width and height.
 inline bool TurnsSideways(int turn) { return turn == 90 || turn == 270; }
 
+// The size and sample aspect of a stream's pictures once turned.
+struct ShownPicture {
+  int width = 0, height = 0;
+  AVRational sample_aspect{0, 1};
+};
+ShownPicture ShownPictureOf(int width, int height, AVRational sample_aspect, int turn);
+inline ShownPicture ShownPictureOf(const AVCodecParameters& coded, int turn) {
+  return ShownPictureOf(coded.width, coded.height, coded.sample_aspect_ratio, turn);
+}
+
 }  // namespace korvex::engine

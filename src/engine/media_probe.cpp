@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <utility>
 
 #include "engine/codec_lock.h"
 #include "engine/display_turn.h"
@@ -232,17 +231,14 @@ void TCustomMediaProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& i
   FillCommon(stream, info);
   const AVCodecParameters* parameters = stream->codecpar;
   info.BitRate = ClampToInt(parameters->bit_rate);
-  info.Height = parameters->height;
-  info.Width = parameters->width;
+  // The size is the picture's as it is shown: a stream turned a quarter reports it turned.
+  const ShownPicture shown = ShownPictureOf(*parameters, DisplayTurn(*stream));
+  info.Height = shown.height;
+  info.Width = shown.width;
   info.PixelFormat = parameters->format;
   // An unknown sample aspect (0) means square pixels, so the display aspect stays meaningful.
-  const AVRational sar = parameters->sample_aspect_ratio;
-  double pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-  // The size is the picture's as it is shown: a stream turned a quarter reports it turned.
-  if (TurnsSideways(DisplayTurn(*stream))) {
-    std::swap(info.Width, info.Height);
-    pixel_aspect = 1.0 / pixel_aspect;
-  }
+  const AVRational sar = shown.sample_aspect;
+  const double pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
   info.DisplayAspect =
       info.Height > 0 ? static_cast<float>(pixel_aspect * info.Width / info.Height) : 0.0f;
   info.FrameRateNum = stream->r_frame_rate.num;

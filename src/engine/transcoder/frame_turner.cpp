@@ -1,9 +1,5 @@
 #include "engine/transcoder/frame_turner.h"
 
-#include <utility>
-
-#include "engine/display_turn.h"
-
 namespace korvex::engine {
 
 namespace {
@@ -21,20 +17,7 @@ const char* TurnFilters(int turn) {
   }
 }
 
-AVRational Inverted(AVRational ratio) {
-  return ratio.num > 0 && ratio.den > 0 ? AVRational{ratio.den, ratio.num} : ratio;
-}
-
 }  // namespace
-
-ShownPicture ShownPictureOf(int width, int height, AVRational sample_aspect, int turn) {
-  ShownPicture shown{width, height, sample_aspect};
-  if (TurnsSideways(turn)) {
-    std::swap(shown.width, shown.height);
-    shown.sample_aspect = Inverted(shown.sample_aspect);
-  }
-  return shown;
-}
 
 FrameTurner::FrameTurner(int turn) : turn_(turn), filter_(TurnFilters(turn), true) {}
 

@@ -7,23 +7,13 @@
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 
 extern "C" {
-#include <libavcodec/codec_par.h>
 #include <libavutil/frame.h>
 }
 
+#include "engine/display_turn.h"
 #include "engine/transcoder/picture_filter.h"
 
 namespace korvex::engine {
-
-// The size and sample aspect of a stream's pictures once turned.
-struct ShownPicture {
-  int width = 0, height = 0;
-  AVRational sample_aspect{0, 1};
-};
-ShownPicture ShownPictureOf(int width, int height, AVRational sample_aspect, int turn);
-inline ShownPicture ShownPictureOf(const AVCodecParameters& coded, int turn) {
-  return ShownPictureOf(coded.width, coded.height, coded.sample_aspect_ratio, turn);
-}
 
 class FrameTurner {
  public:
