@@ -142,8 +142,7 @@ int StagedFile::Publish() {
   std::erase(registry.pending, this);
   if (::rename(temp_path_.c_str(), final_path_.c_str()) == 0) return 0;
   const int error = errno;
-  ::unlink(temp_path_.c_str());
-  RemoveIfEmpty(final_path_);
+  RemoveFiles();
   return error;
 }
 
@@ -153,6 +152,10 @@ void StagedFile::Discard() {
   if (state_ != State::kPending) return;
   state_ = State::kSettled;
   std::erase(registry.pending, this);
+  RemoveFiles();
+}
+
+void StagedFile::RemoveFiles() const {
   ::unlink(temp_path_.c_str());
   RemoveIfEmpty(final_path_);
 }
@@ -162,8 +165,7 @@ void DiscardPendingStagedFiles() {
   std::lock_guard lock(registry.mutex);
   for (StagedFile* file : registry.pending) {
     file->state_ = StagedFile::State::kSettled;
-    ::unlink(file->temp_path_.c_str());
-    RemoveIfEmpty(file->final_path_);
+    file->RemoveFiles();
   }
   registry.pending.clear();
 }

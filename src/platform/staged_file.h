@@ -49,6 +49,9 @@ class StagedFile {
   friend void DiscardPendingStagedFiles();
   enum class State { kIdle, kPending, kSettled };
 
+  // Removes the temporary file, and the placeholder while it is still empty.
+  void RemoveFiles() const;
+
   std::string final_path_;
   std::string temp_path_;
   State state_ = State::kIdle;  // guarded by the registry's lock while pending
