@@ -67,15 +67,14 @@ int SeekToKeyFrameBefore(AVFormatContext* context, int64_t target) {
   return av_seek_frame(context, -1, aim, AVSEEK_FLAG_BACKWARD);
 }
 
-// A start at or after the end of the file would leave nothing to convert. Files that only
-// guess their length from the bit rate are let through: the guess can be far off.
+// A start at or after the end of the file would leave nothing to convert. Files that do not
+// announce their length are let through.
 void RefuseStartPastEnd(const AVFormatContext& context, int64_t start, std::string_view file_name) {
-  if (context.duration == AV_NOPTS_VALUE || context.duration <= 0 ||
-      context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || start < context.duration)
-    return;
+  const int64_t length = AnnouncedDuration(context);
+  if (length == kNoTimestamp || start < length) return;
   Fail(Format("%s: the start time %.1f s lies past the end of the file (%.1f s)",
               std::string(file_name).c_str(), static_cast<double>(start) / AV_TIME_BASE,
-              static_cast<double>(context.duration) / AV_TIME_BASE));
+              static_cast<double>(length) / AV_TIME_BASE));
 }
 
 // The demuxer parameters the options gave: they matter to raw and capture inputs.
@@ -231,7 +230,7 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
   const int64_t start_setting = settings.start_time;
   const bool sought = start_setting != 0;
   if (sought) RefuseStartPastEnd(*context, start_setting, file_name);
-  int64_t start = settings.start_time;
+  int64_t start = start_setting;
   if (context->start_time != AV_NOPTS_VALUE) start += context->start_time;
   if (sought && SeekToKeyFrameBefore(context, start) < 0 && s.Verbose() > 0) {
     s.Log(llVerbose, Format("%s: could not seek to position %0.3f", std::string(file_name).c_str(),
@@ -285,6 +284,13 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
 }
 
 }  // namespace
+
+int64_t AnnouncedDuration(const AVFormatContext& context) {
+  if (context.duration == AV_NOPTS_VALUE || context.duration <= 0 ||
+      context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    return kNoTimestamp;
+  return context.duration;
+}
 
 bool TCustomTranscoder::OpenInput(std::string_view file_name) {
   try {

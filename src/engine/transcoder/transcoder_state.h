@@ -239,6 +239,10 @@ void BuildVideoFilterGraph(TranscoderState& state, InputStream& ist, OutputStrea
 void OpenEncoder(TranscoderState& state, OutputStream& ost);
 void OpenPassLogs(TranscoderState& state, OutputStream& ost, int overall_index);
 
+// The input's length as the file announces it, in microseconds; kNoTimestamp when it does not,
+// or only guesses it from the bit rate, which can be far off (input_opening.cpp).
+int64_t AnnouncedDuration(const AVFormatContext& context);
+
 // The loop (transcode_loop.cpp, packet_processing.cpp).
 void RunTranscodeLoop(TranscoderState& state);
 // Fails the task when most packets of a decoded video or audio stream could not be decoded:

@@ -38,10 +38,9 @@ int64_t OwnEnd(const AVFormatContext& context, const AVStream& stream) {
 // Where the file ends on its clock, by the length of its longest stream; kNoTimestamp when
 // the file does not say, or only guesses it from the bit rate.
 int64_t FileEnd(const AVFormatContext& context) {
-  if (context.duration == AV_NOPTS_VALUE || context.duration <= 0 ||
-      context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-    return kNoTimestamp;
-  return (context.start_time != AV_NOPTS_VALUE ? context.start_time : 0) + context.duration;
+  const int64_t length = AnnouncedDuration(context);
+  if (length == kNoTimestamp) return kNoTimestamp;
+  return (context.start_time != AV_NOPTS_VALUE ? context.start_time : 0) + length;
 }
 
 // What the input's length may hold that never decodes, in microseconds. Pictures: one frame,
