@@ -24,10 +24,7 @@ pid_t OwnerOf(std::string_view name) {
   if (!name.starts_with(kPrefix)) return 0;
   name.remove_prefix(kPrefix.size());
   const size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
-      name.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
-    return 0;
-  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+  return dash == std::string_view::npos ? 0 : platform::ProcessIdOf(name.substr(0, dash));
 }
 
 void RemoveFoldersOfEndedRuns(const fs::path& temporary) {

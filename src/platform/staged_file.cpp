@@ -77,10 +77,8 @@ bool ParseTemporaryName(std::string_view entry, TemporaryParts& parts) {
   rest = rest.substr(0, number_dot);
   const size_t pid_dot = rest.rfind('.');
   if (pid_dot == std::string_view::npos) return false;
-  const std::string_view pid = rest.substr(pid_dot + 1);
-  if (!IsDigits(pid) || pid.size() > 9) return false;
   parts.name = std::string(rest.substr(0, pid_dot));
-  parts.pid = static_cast<pid_t>(std::stol(std::string(pid)));
+  parts.pid = ProcessIdOf(rest.substr(pid_dot + 1));
   return parts.pid > 0;
 }
 
