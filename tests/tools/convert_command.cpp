@@ -115,12 +115,20 @@ std::optional<CommandResult> RunningConvert::Wait(std::chrono::seconds limit) {
 }
 
 bool WaitUntilConverting(RunningConvert& run, const std::string& folder) {
+  // The first bytes may be the container's header alone, written before any picture is coded (an
+  // encoder with look-ahead holds its first pictures back); a stop then would leave no picture.
+  // Growth past the first size seen means coded pictures have reached the file.
   // A bound for a run that hangs before it writes; a working one writes long before.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::uintmax_t first_size = 0;
   while (run.Running() && std::chrono::steady_clock::now() < end) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().string().ends_with(".part") && entry.file_size(error) > 0) return true;
+      if (!entry.path().string().ends_with(".part")) continue;
+      const std::uintmax_t size = entry.file_size(error);
+      if (error || size == 0) continue;
+      if (first_size == 0) first_size = size;
+      if (size > first_size) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -53,8 +53,9 @@ class RunningConvert {
   std::string out_path_, err_path_;
 };
 
-// Waits until `run` has written part of an output into `folder` (under its temporary name);
-// false when the run ended first or wrote nothing for two minutes.
+// Waits until `run` has written coded pictures, past the container's header, into an output in
+// `folder` (under its temporary name); false when the run ended first or wrote nothing for two
+// minutes.
 bool WaitUntilConverting(RunningConvert& run, const std::string& folder);
 
 // The names of the entries of `folder`, sorted; empty when it does not exist.
