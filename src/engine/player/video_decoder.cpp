@@ -90,6 +90,7 @@ int VideoDecoder::GetPicture() {
         context_.skip_counter -= std::max(1.0f, ratio);
         return 1;
       }
+      ++context_.pictures_dropped_decoding;
       av_frame_unref(frame_.get());
       continue;
     }
@@ -175,6 +176,7 @@ bool VideoDecoder::QueuePicture(std::optional<double> time, int64_t pos) {
     std::lock_guard overlay_lock(slot->overlay->Lock());
     slot->picture.reset(av_frame_clone(frame_.get()));
     slot->sample_aspect = frame_->sample_aspect_ratio;
+    slot->subtitles_blended = false;
     CopyIntoOverlay(*slot->overlay);
     context_.host.HookPicture(context_, *slot->overlay, pts);
   }

@@ -134,6 +134,25 @@ TEST_F(PlayerTest, UnplayableFilesFailWithTheirReasonAndNoThreadLeft) {
   EXPECT_TRUE(player_->Paused());
 }
 
+// The output follows the surface's size, and a new aspect redraws the shown picture at once.
+TEST_F(PlayerTest, OutputFollowsTheSurfaceAndTheAspect) {
+  OpenSample(Sample::kAviMpeg4Mp3);
+  ASSERT_TRUE(WaitForPictures(1));
+  player_->Pause();
+  surface_.SetSize({200, 300});
+  ASSERT_TRUE(WaitFor([&] {
+    const auto picture = surface_.Latest();
+    return picture && picture->width == 200 && picture->height == 300;
+  }));
+  EXPECT_EQ(player_->ScreenWidth(), 200);
+  EXPECT_EQ(player_->ScreenHeight(), 300);
+  // 4:3 in 200x300: bands above and below; stretched: none.
+  EXPECT_TRUE(Near(PixelAt(100, 10), {0, 0, 0}, 0));
+  player_->SetAspectRatio(-1);
+  ASSERT_TRUE(WaitFor([&] { return !Near(PixelAt(100, 10), {0, 0, 0}, 0); }));
+  EXPECT_TRUE(Near(PixelAt(10, 10), fixtures::kBarColours[0]));
+}
+
 // With nothing open the current picture is empty and has no time.
 TEST_F(PlayerTest, CurrentFrameWithNothingOpenIsEmpty) {
   int64_t pts = 0;
