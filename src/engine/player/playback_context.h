@@ -33,6 +33,7 @@ namespace korvex::engine {
 
 class AudioOutput;
 class SubtitleTrack;
+struct PlaybackContext;
 
 // What the player's playback thread is asked to do, through the event queue.
 enum class PlaybackEvent { kRefresh, kAllocate, kQuit, kReAspect };
@@ -48,12 +49,12 @@ class PlaybackHost {
   virtual bool Muted() const = 0;
   virtual void PostEvent(PlaybackEvent event) = 0;
   // The position update after a refresh (and at the end-of-input drain).
-  virtual void UpdatePosition() = 0;
+  virtual void UpdatePosition(PlaybackContext& context) = 0;
   virtual void RaiseState(TPlayState state) = 0;
   // Lets the picture hook draw on a picture about to be queued (overlay locked by the caller).
-  virtual void HookPicture(Overlay& overlay, double pts) = 0;
+  virtual void HookPicture(PlaybackContext& context, Overlay& overlay, double pts) = 0;
   // Pauses after a single step's picture.
-  virtual void TogglePause() = 0;
+  virtual void TogglePause(PlaybackContext& context) = 0;
   virtual void SetLastError(const std::string& text) = 0;
   // Points the player's probe at the open input (nullptr detaches).
   virtual void AttachProbe(AVFormatContext* input) = 0;
