@@ -101,6 +101,8 @@ class TCustomMediaPlayer : public TEngineComponent {
   TMediaProbe& AVProbe() { return *probe_; }
   std::string FileName() const;
   TPlayState State() const { return state_; }
+  // What became of the open file's pictures; zeros with nothing open.
+  TPlaybackStatistics PlaybackStatistics() const;
   // The position of the last refresh, microseconds from the file's start; -1 when none.
   int64_t CurrentPosition() const { return current_position_; }
 

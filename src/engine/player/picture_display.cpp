@@ -89,10 +89,15 @@ void PictureDisplay::Draw(PictureSlot& slot) {
                                          slot.sample_aspect, *context_.settings.aspect_ratio);
   std::shared_ptr<SurfacePicture> picture = FreePicture();
   std::fill(picture->pixels.begin(), picture->pixels.end(), 0xff000000u);
+  picture->picture_time = slot.pts;
+  picture->audio_clock = context_.audio_output ? context_.audio_output->Clock() : -1;
   if (rect.width > 0 && rect.height > 0) {
     Overlay& overlay = *slot.overlay;
     std::lock_guard overlay_lock(overlay.Lock());
-    if (context_.subtitles) context_.subtitles->BlendInto(overlay, slot.pts);
+    if (context_.subtitles && !slot.subtitles_blended) {
+      context_.subtitles->BlendInto(overlay, slot.pts);
+      slot.subtitles_blended = true;
+    }
     scaler_.reset(sws_getCachedContext(scaler_.release(), overlay.Width(), overlay.Height(),
                                        AV_PIX_FMT_YUV420P, rect.width, rect.height,
                                        AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
@@ -181,6 +186,7 @@ void PictureDisplay::Refresh(bool advancing) {
           context_.seek_display_pending) {
         queue.read_index = (queue.read_index + 1) % PictureQueue::kSlots;
         --queue.count;
+        ++context_.pictures_dropped_late;
         lock.unlock();
         queue.changed.notify_all();
         continue;
@@ -191,6 +197,7 @@ void PictureDisplay::Refresh(bool advancing) {
     const int shown = queue.read_index;
     Draw(slot);
     last_shown_ = shown;
+    ++context_.pictures_shown;
     if (advancing) {
       {
         std::lock_guard relock(queue.mutex);

@@ -94,6 +94,8 @@ struct PictureSlot {
   int width = 0, height = 0;
   bool allocated = false;   // guarded by the queue's mutex
   AVRational sample_aspect{0, 1};
+  // Subtitles are blended into the overlay once: a redraw of the same picture keeps them.
+  bool subtitles_blended = false;
   FramePtr picture;  // the decoded picture it was copied from, kept until the slot is reused
 };
 
@@ -170,6 +172,9 @@ struct PlaybackContext {
   std::atomic<int> startup_status{0};
   // With a paused open: 1 until the first picture is queued, 2 until the second, then 0.
   std::atomic<int> paused_open_countdown{0};
+
+  // What happened to the pictures (playback and decode threads).
+  std::atomic<int64_t> pictures_shown{0}, pictures_dropped_late{0}, pictures_dropped_decoding{0};
 
   // The output area, pixels; set when the output is (re)made.
   std::atomic<int> output_width{0}, output_height{0};

@@ -121,12 +121,14 @@ void PlayerCore::Seek(int64_t position, TSeekFlags flags, bool wait_for_seek) {
     }
     if (context.seek_request) return;
     signals_.seek_in_progress = true;
-    context.decode_while_paused = context.paused.load();
     context.seek_target = target;
     context.seek_relative = relative;
     context.seek_flags = flags.LibraryFlags();
     signals_.seek_done.Reset();
     context.seek_request = true;
+    // After the request: a paused decoder then waits for the seek before it decodes the one
+    // picture, instead of showing one more from before it.
+    context.decode_while_paused = context.paused.load();
     has_video = context.HasVideo();
   }
   if (!wait_for_seek) return;

@@ -352,6 +352,13 @@ std::string PlayerCore::FileName() {
   return file_name_;
 }
 
+TPlaybackStatistics PlayerCore::Statistics() {
+  std::lock_guard lock(player_mutex_);
+  if (!context_) return {};
+  return {context_->pictures_shown, context_->pictures_dropped_late,
+          context_->pictures_dropped_decoding};
+}
+
 void PlayerCore::ReAspect() {
   std::lock_guard lock(player_mutex_);
   if (context_) PostEvent(PlaybackEvent::kReAspect);

@@ -37,6 +37,7 @@ class PlayerCore final : public PlaybackHost {
   Bitmap24* CurrentFrame(int64_t* pts);
   void ReAspect();
   std::string FileName();
+  TPlaybackStatistics Statistics();
   // Detaches the event handlers the threads call (the player is going away).
   void DetachHandlers();
 

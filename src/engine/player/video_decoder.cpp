@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -32,7 +33,8 @@ class VideoDecoder {
   // 1: a picture in frame_; 0: none this time; -1: the queue was aborted.
   int GetPicture();
   void AfterFlush();
-  bool QueuePicture(double pts, int64_t pos);
+  // `pts`: seconds, or none when the picture carries no time.
+  bool QueuePicture(std::optional<double> pts, int64_t pos);
   bool WaitForWriteSlot(PictureSlot*& slot);
   void CopyIntoOverlay(Overlay& overlay);
   double FrameDuration() const;
@@ -88,6 +90,7 @@ int VideoDecoder::GetPicture() {
         context_.skip_counter -= std::max(1.0f, ratio);
         return 1;
       }
+      ++context_.pictures_dropped_decoding;
       av_frame_unref(frame_.get());
       continue;
     }
@@ -160,12 +163,11 @@ void VideoDecoder::CopyIntoOverlay(Overlay& overlay) {
               pitches.data());
 }
 
-bool VideoDecoder::QueuePicture(double pts, int64_t pos) {
-  if (pts != 0) {
-    context_.video_clock = pts;
-  } else {
-    pts = context_.video_clock;
-  }
+bool VideoDecoder::QueuePicture(std::optional<double> time, int64_t pos) {
+  // A picture without a time takes the video clock's. (A time of 0 is a real time: the first
+  // picture after a seek to the start has it.)
+  const double pts = time ? *time : context_.video_clock.load();
+  context_.video_clock = pts;
   context_.video_clock = context_.video_clock + FrameDuration() * (1 + frame_->repeat_pict * 0.5);
 
   PictureSlot* slot = nullptr;
@@ -174,6 +176,7 @@ bool VideoDecoder::QueuePicture(double pts, int64_t pos) {
     std::lock_guard overlay_lock(slot->overlay->Lock());
     slot->picture.reset(av_frame_clone(frame_.get()));
     slot->sample_aspect = frame_->sample_aspect_ratio;
+    slot->subtitles_blended = false;
     CopyIntoOverlay(*slot->overlay);
     context_.host.HookPicture(context_, *slot->overlay, pts);
   }
@@ -191,7 +194,8 @@ bool VideoDecoder::QueuePicture(double pts, int64_t pos) {
 void VideoDecoder::Run() {
   const AVRational time_base = context_.video.stream->time_base;
   while (true) {
-    while (context_.paused && !context_.abort_request && !context_.decode_while_paused &&
+    while (context_.paused && !context_.abort_request &&
+           (!context_.decode_while_paused || context_.seek_request) &&
            context_.paused_open_countdown == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int got = GetPicture();
@@ -201,16 +205,17 @@ void VideoDecoder::Run() {
       context_.seek_display_pending = false;
       context_.decode_while_paused = false;
     }
-    const int64_t timestamp =
-        frame_->pts != AV_NOPTS_VALUE && (packet_dts_ == AV_NOPTS_VALUE || pts_faults_ < dts_faults_)
-            ? frame_->pts
-        : frame_->pkt_dts != AV_NOPTS_VALUE ? frame_->pkt_dts
-                                            : 0;
+    std::optional<double> time;
+    if (frame_->pts != AV_NOPTS_VALUE &&
+        (packet_dts_ == AV_NOPTS_VALUE || pts_faults_ < dts_faults_))
+      time = frame_->pts * av_q2d(time_base);
+    else if (frame_->pkt_dts != AV_NOPTS_VALUE)
+      time = frame_->pkt_dts * av_q2d(time_base);
     if (context_.turn != 0 && !turner_.Apply(*frame_)) {
       av_frame_unref(frame_.get());
       continue;
     }
-    const bool queued = QueuePicture(timestamp * av_q2d(time_base), frame_->pkt_pos);
+    const bool queued = QueuePicture(time, frame_->pkt_pos);
     av_frame_unref(frame_.get());
     if (!queued) return;
     context_.signals.picture_after_seek.Set();
