@@ -346,6 +346,7 @@ TEST_F(AudioOutputTest, StarvedAndPausedPlaySilenceAndTheClockFollowsThePlayedSo
   const double clock_at_half = output_->Clock();
 
   context_.paused = true;
+  ASSERT_NO_FATAL_FAILURE(WaitForPlayed(0));  // a block begun before the pause is done
   ASSERT_NO_FATAL_FAILURE(Queue(packets, half));
   const int waiting = context_.audio.queue.Packets();
   ASSERT_NO_FATAL_FAILURE(WaitForPlayed(16 * output_->BlockBytes()));
