@@ -27,7 +27,7 @@ class AudioOutput {
  public:
   // Every decoded buffer holds at most this many bytes of converted samples.
   static constexpr int kBufferBytes = 288000;
-  // What the device plays when there is nothing to decode (paused, or no packet queued).
+  // The silence played while no packet is queued, a buffer at a time.
   static constexpr int kSilenceBytes = 1024;
   // Sample frames per device block asked for.
   static constexpr int kBlockFrames = 1024;
@@ -80,7 +80,8 @@ class AudioOutput {
   // The device's format, fixed once it is open: signed 16-bit interleaved samples.
   int rate_ = 0, channels_ = 0, block_bytes_ = 0;
 
-  // The callback's own state (the device runs one callback at a time).
+  // The callback's own state (the device runs one callback at a time); the drawing thread
+  // reads the current buffer's size, read index and silent flag under the device's lock.
   std::vector<uint8_t> buffer_;  // the converted samples of the current buffer
   int buffer_size_ = 0, read_index_ = 0;
   bool silent_ = true;  // the current buffer is silence, not sound of the file
@@ -95,7 +96,7 @@ class AudioOutput {
   int converter_rate_ = 0;
   double audio_clock_ = 0;  // seconds at the end of the current buffer
 
-  // The clock as Clock() reports it, published by the callback after every step.
+  // The clock as Clock() reports it, published by the callback after every block.
   std::atomic<double> played_clock_{0};
 
   // Under the device's lock (the callback holds it while it runs).
