@@ -142,6 +142,8 @@ class AudioOutputTest : public korvex::testing::TempEnvironment {
     ::setenv("SDL_DISKAUDIOFILE", played_path_.c_str(), 1);
     ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // a block a millisecond: about 20 times real time
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    // Sound started earlier by someone else would keep its own driver.
+    ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
   }
   void TearDown() override {
     output_.reset();  // before the context it reads
