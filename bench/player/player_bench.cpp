@@ -57,7 +57,7 @@ class Measurements {
   void OnPicture(const SurfacePicture& picture) {
     std::lock_guard lock(mutex_);
     if (picture.audio_clock >= 0)
-      offsets_ms_.push_back(std::fabs(picture.picture_time - picture.audio_clock) * 1000);
+      offsets_ms_.push_back((picture.picture_time - picture.audio_clock) * 1000);
     if (seek_target_ >= 0 && std::fabs(picture.picture_time - seek_target_) < seek_window_) {
       seek_latencies_ms_.push_back(
           std::chrono::duration<double, std::milli>(Clock::now() - seek_start_).count());
@@ -138,7 +138,10 @@ void RunCase(const char* name, Sample sample, SurfaceSize size, double key_frame
   }
   player.Stop(true);
 
-  const auto offsets = measurements.Offsets();
+  const auto signed_offsets = measurements.Offsets();
+  std::vector<double> offsets;
+  for (double offset : signed_offsets) offsets.push_back(std::fabs(offset));
+
   const auto seeks = measurements.SeekLatencies();
   std::printf("%-32s %5.1f %%  %6.1f %6.1f %6.1f  %5lld %5lld %5lld  %6.1f (%zu/%d)\n", name,
               100 * cpu / wall, Percentile(offsets, 0.5), Percentile(offsets, 0.99),
@@ -154,10 +157,17 @@ void RunCase(const char* name, Sample sample, SurfaceSize size, double key_frame
 
 int main() {
   korvex::engine::TEngineLogger::Instance().SetLogLevel(korvex::engine::llQuiet);
-  setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy",
-         1);
-  std::printf("%-32s %7s  %20s  %17s  %s\n", "case", "CPU", "A/V offset ms", "pictures",
-              "seek ms");
+  setenv("SDL_AUDIODRIVER",
+         std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
+  // The figures hold for a machine at rest; say how busy this one was.
+  double load = 0;
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+    std::fclose(file);
+  }
+  std::printf("load average (1 min) at start: %.2f on %u cores\n", load,
+              std::thread::hardware_concurrency());
+  std::printf("%-32s %7s  %20s  %17s  %s\n", "case", "CPU", "A/V offset ms", "pictures", "seek ms");
   std::printf("%-32s %7s  %6s %6s %6s  %5s %5s %5s  %s\n", "", "1 core", "median", "p99", "max",
               "shown", "late", "skip", "median");
   struct Case {

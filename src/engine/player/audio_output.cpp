@@ -101,7 +101,24 @@ void AudioOutput::Close() {
   av_frame_unref(frame_.get());
 }
 
-double AudioOutput::Clock() const { return played_clock_; }
+double AudioOutput::Clock() const {
+  std::lock_guard lock(clock_mutex_);
+  return played_clock_;
+}
+
+double AudioOutput::HeardClock() const {
+  double clock;
+  int64_t at_us;
+  {
+    std::lock_guard lock(clock_mutex_);
+    clock = played_clock_;
+    at_us = played_clock_at_us_;
+  }
+  if (rate_ <= 0 || channels_ <= 0) return clock;
+  const double block = static_cast<double>(block_bytes_) / (2.0 * channels_ * rate_);
+  const double since = (av_gettime_relative() - at_us) / 1e6;
+  return clock - block + std::clamp(since, 0.0, block);
+}
 
 void AudioOutput::Callback(void* self, uint8_t* block, int length) {
   static_cast<AudioOutput*>(self)->Fill(block, length);
@@ -238,7 +255,9 @@ bool AudioOutput::MatchConverter(const AVFrame& frame) {
 
 void AudioOutput::PublishClock() {
   const int waiting = silent_ ? 0 : buffer_size_ - read_index_;
+  std::lock_guard lock(clock_mutex_);
   played_clock_ = audio_clock_ - static_cast<double>(waiting) / (2.0 * channels_ * rate_);
+  played_clock_at_us_ = last_callback_us_;
 }
 
 void AudioOutput::DrawWaveform(SurfacePicture& picture) {

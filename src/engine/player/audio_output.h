@@ -48,6 +48,10 @@ class AudioOutput {
 
   // Seconds: the time at the end of the decoded buffer minus what the device has not taken.
   double Clock() const;
+  // Seconds: the time of the sound being heard now. The device plays the block it took last
+  // over that block's length from the callback, so this runs on smoothly between callbacks
+  // one block behind Clock(); pictures are kept in step with it.
+  double HeardClock() const;
   // Bytes per device block, as the device granted them; 0 before the device is open.
   int BlockBytes() const { return block_bytes_; }
 
@@ -96,8 +100,11 @@ class AudioOutput {
   int converter_rate_ = 0;
   double audio_clock_ = 0;  // seconds at the end of the current buffer
 
-  // The clock as Clock() reports it, published by the callback after every block.
-  std::atomic<double> played_clock_{0};
+  // The clock as Clock() reports it, published by the callback after every block, with the
+  // time of that callback (microseconds, the library's relative clock).
+  mutable std::mutex clock_mutex_;
+  double played_clock_ = 0;         // guarded by clock_mutex_
+  int64_t played_clock_at_us_ = 0;  // guarded by clock_mutex_
 
   // Under the device's lock (the callback holds it while it runs).
   SampleRing ring_;

@@ -159,8 +159,8 @@ bool AfterReadFailure(PlaybackContext& context, int error) {
       logger.LogFormat(context.host.LogSender(), llInfo, "reach end of file: %s",
                        context.file_name.c_str());
     else
-      logger.LogFormat(context.host.LogSender(), llError, "error #%d while reading file: %s",
-                       error, context.file_name.c_str());
+      logger.LogFormat(context.host.LogSender(), llError, "error #%d while reading file: %s", error,
+                       context.file_name.c_str());
   }
   if (error == AVERROR_EOF) context.end_of_file = true;
   AVIOContext* io = context.input->pb;

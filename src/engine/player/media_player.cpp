@@ -50,9 +50,7 @@ void TCustomMediaPlayer::Seek(int64_t position, TSeekFlags flags, bool wait_for_
 }
 
 std::string TCustomMediaPlayer::FileName() const { return core_->FileName(); }
-TPlaybackStatistics TCustomMediaPlayer::PlaybackStatistics() const {
-  return core_->Statistics();
-}
+TPlaybackStatistics TCustomMediaPlayer::PlaybackStatistics() const { return core_->Statistics(); }
 bool TCustomMediaPlayer::PausedState() const { return core_->Paused(); }
 Bitmap24* TCustomMediaPlayer::CurrentFrameBitmap(int64_t* pts) { return core_->CurrentFrame(pts); }
 

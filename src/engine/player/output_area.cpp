@@ -12,8 +12,8 @@ PictureRect PictureRectIn(int area_width, int area_height, int picture_width, in
   } else if (forced_aspect < 0 && area_width > 0 && area_height > 0) {
     aspect = static_cast<double>(area_width) / area_height;
   } else {
-    const double sample = sample_aspect.num > 0 && sample_aspect.den > 0 ? av_q2d(sample_aspect)
-                                                                         : 1.0;
+    const double sample =
+        sample_aspect.num > 0 && sample_aspect.den > 0 ? av_q2d(sample_aspect) : 1.0;
     aspect = picture_height > 0 ? sample * picture_width / picture_height : 1.0;
   }
   int height = area_height;

@@ -34,8 +34,7 @@ void PictureDisplay::MakeOutput(bool forced) {
       height = kDefaultHeight;
     }
   }
-  if (!forced && output_made_ && width == context_.output_width &&
-      height == context_.output_height)
+  if (!forced && output_made_ && width == context_.output_width && height == context_.output_height)
     return;
   context_.output_width = width;
   context_.output_height = height;
@@ -76,6 +75,26 @@ std::shared_ptr<SurfacePicture> PictureDisplay::FreePicture() {
   return fresh;
 }
 
+// Blackens what the picture's rectangle leaves of the area (all of it for an empty one).
+void PictureDisplay::FillBands(SurfacePicture& picture, const PictureRect& rect) {
+  constexpr uint32_t kBlack = 0xff000000u;
+  uint32_t* pixels = picture.pixels.data();
+  const int width = picture.width;
+  if (rect.width <= 0 || rect.height <= 0) {
+    std::fill(picture.pixels.begin(), picture.pixels.end(), kBlack);
+    return;
+  }
+  std::fill(pixels, pixels + static_cast<size_t>(rect.y) * width, kBlack);
+  std::fill(pixels + static_cast<size_t>(rect.y + rect.height) * width,
+            pixels + picture.pixels.size(), kBlack);
+  if (rect.width == width) return;
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    std::fill(row, row + rect.x, kBlack);
+    std::fill(row + rect.x + rect.width, row + width, kBlack);
+  }
+}
+
 void PictureDisplay::Present(std::shared_ptr<SurfacePicture> picture) {
   context_.surface->Present(std::move(picture));
 }
@@ -88,9 +107,9 @@ void PictureDisplay::Draw(PictureSlot& slot) {
   const PictureRect rect = PictureRectIn(area_width, area_height, slot.width, slot.height,
                                          slot.sample_aspect, *context_.settings.aspect_ratio);
   std::shared_ptr<SurfacePicture> picture = FreePicture();
-  std::fill(picture->pixels.begin(), picture->pixels.end(), 0xff000000u);
+  FillBands(*picture, rect);
   picture->picture_time = slot.pts;
-  picture->audio_clock = context_.audio_output ? context_.audio_output->Clock() : -1;
+  picture->audio_clock = context_.audio_output ? context_.audio_output->HeardClock() : -1;
   if (rect.width > 0 && rect.height > 0) {
     Overlay& overlay = *slot.overlay;
     std::lock_guard overlay_lock(overlay.Lock());
@@ -100,8 +119,7 @@ void PictureDisplay::Draw(PictureSlot& slot) {
     }
     scaler_.reset(sws_getCachedContext(scaler_.release(), overlay.Width(), overlay.Height(),
                                        AV_PIX_FMT_YUV420P, rect.width, rect.height,
-                                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
+                                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaled_ || scaled_->width != rect.width || scaled_->height != rect.height) {
       scaled_.reset(av_frame_alloc());
       scaled_->format = AV_PIX_FMT_RGB32;

@@ -34,6 +34,7 @@ class PictureDisplay {
   void Draw(PictureSlot& slot);
   void DrawWaveform();
   std::shared_ptr<SurfacePicture> FreePicture();
+  static void FillBands(SurfacePicture& picture, const PictureRect& rect);
   void Present(std::shared_ptr<SurfacePicture> picture);
 
   PlaybackContext& context_;

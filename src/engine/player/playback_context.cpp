@@ -19,8 +19,14 @@ PlaybackContext::PlaybackContext(PlaybackHost& host, PlayerSignals& signals,
 PlaybackContext::~PlaybackContext() = default;
 
 double NowSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ShownVideoClock(const PlaybackContext& context) {
+  if (context.paused) return context.current_picture_time;
+  const double drift = context.current_picture_drift;
+  if (drift != 0) return NowSeconds() + drift;
+  return context.start_time / 1e6;
 }
 
 }  // namespace korvex::engine

@@ -92,7 +92,7 @@ struct PictureSlot {
   int64_t pos = -1;        // byte position in the file
   std::unique_ptr<Overlay> overlay;
   int width = 0, height = 0;
-  bool allocated = false;   // guarded by the queue's mutex
+  bool allocated = false;  // guarded by the queue's mutex
   AVRational sample_aspect{0, 1};
   // Subtitles are blended into the overlay once: a redraw of the same picture keeps them.
   bool subtitles_blended = false;
@@ -187,5 +187,10 @@ struct PlaybackContext {
 
 // Wall-clock seconds on a steady clock.
 double NowSeconds();
+
+// The time of the picture on screen now, seconds: the shown picture's time while paused,
+// else that time moved on by the wall clock since it was shown; the file's start before the
+// first picture.
+double ShownVideoClock(const PlaybackContext& context);
 
 }  // namespace korvex::engine

@@ -13,8 +13,8 @@ namespace korvex::engine {
 
 namespace {
 
-using std::chrono::milliseconds;
 using platform::MainThread;
+using std::chrono::milliseconds;
 
 constexpr milliseconds kToggleWait(250);
 constexpr int64_t kPositionStep = 10000;  // microseconds between two position reports
@@ -152,12 +152,7 @@ void PlayerCore::UpdatePosition(PlaybackContext& context) {
   if (context.image_sequence) return;
   double clock;
   if (context.HasVideo()) {
-    if (context.paused)
-      clock = context.current_picture_time;
-    else if (context.current_picture_drift != 0)
-      clock = NowSeconds() + context.current_picture_drift;
-    else
-      clock = context.start_time / 1e6;
+    clock = ShownVideoClock(context);
   } else if (context.HasAudio() && context.audio_output) {
     clock = context.audio_output->Clock();
   } else {

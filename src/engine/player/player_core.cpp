@@ -14,8 +14,8 @@ namespace korvex::engine {
 
 namespace {
 
-using std::chrono::milliseconds;
 using platform::MainThread;
+using std::chrono::milliseconds;
 
 constexpr Uint32 kOutputSystems = SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
 
@@ -107,9 +107,8 @@ bool PlayerCore::StartContext(const std::string& file_name, VideoSurface* surfac
   settings.aspect_ratio = &player_.aspect_ratio_;
   std::unique_ptr<PlaybackContext> context;
   try {
-    context = std::make_unique<PlaybackContext>(*this, signals_, settings,
-                                                settings.disable_display ? nullptr : surface,
-                                                file_name);
+    context = std::make_unique<PlaybackContext>(
+        *this, signals_, settings, settings.disable_display ? nullptr : surface, file_name);
   } catch (const std::bad_alloc&) {
     SetLastError("av_mallocz() failed.");
     return false;
@@ -142,8 +141,8 @@ bool PlayerCore::StartContext(const std::string& file_name, VideoSurface* surfac
     }
   });
   std::lock_guard lock(player_mutex_);
-  display_ = std::make_unique<PictureDisplay>(running, player_.screen_width_,
-                                              player_.screen_height_);
+  display_ =
+      std::make_unique<PictureDisplay>(running, player_.screen_width_, player_.screen_height_);
   context_ = std::move(context);
   return true;
 }

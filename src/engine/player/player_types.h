@@ -32,8 +32,8 @@ enum TVideoDriver : int { vdDefault, vdDirectDraw, vdGDI };
 
 // Counts of the open file's pictures since it was opened.
 struct TPlaybackStatistics {
-  int64_t shown = 0;          // handed to the surface as they came due
-  int64_t dropped_late = 0;   // not shown: their successor was already due, or after a seek
+  int64_t shown = 0;             // handed to the surface as they came due
+  int64_t dropped_late = 0;      // not shown: their successor was already due, or after a seek
   int64_t dropped_decoding = 0;  // not even queued: decoding dropped them to catch up
 };
 

@@ -83,9 +83,10 @@ bool OpenStreamComponent(PlaybackContext& context, int index) {
     slot->queue.Start();
     StartVideoDecoder(context);
   } else if (slot == &context.audio) {
-    context.audio_duration = stream->duration == AV_NOPTS_VALUE
-                                 ? -1
-                                 : av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    context.audio_duration =
+        stream->duration == AV_NOPTS_VALUE
+            ? -1
+            : av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
     slot->queue.Start();
     context.audio_output->Start();
   } else {

@@ -17,14 +17,16 @@ namespace korvex::engine {
 
 namespace {
 
-constexpr double kSyncThreshold = 0.01;   // seconds
+constexpr double kSyncThreshold = 0.01;    // seconds
 constexpr double kNoSyncThreshold = 10.0;  // seconds
 
 // State of the decode thread alone.
 class VideoDecoder {
  public:
   explicit VideoDecoder(PlaybackContext& context)
-      : context_(context), turner_(context.turn), frame_(av_frame_alloc()),
+      : context_(context),
+        turner_(context.turn),
+        frame_(av_frame_alloc()),
         packet_(av_packet_alloc()) {}
 
   void Run();
@@ -47,7 +49,7 @@ class VideoDecoder {
   int64_t last_pts_seen_ = AV_NOPTS_VALUE, last_dts_seen_ = AV_NOPTS_VALUE;
   int pts_faults_ = 0, dts_faults_ = 0;
   int64_t packet_dts_ = AV_NOPTS_VALUE;  // of the latest packet handed to the decoder
-  bool draining_ = false;  // the decoder was handed the end-of-input drain
+  bool draining_ = false;                // the decoder was handed the end-of-input drain
 };
 
 void VideoDecoder::AfterFlush() {
@@ -128,9 +130,8 @@ bool VideoDecoder::WaitForWriteSlot(PictureSlot*& slot) {
   std::unique_lock lock(queue.mutex);
   if (queue.count >= PictureQueue::kSlots && !context_.refresh_pending)
     context_.skip_ratio = std::max(0.95f, context_.skip_ratio * 0.95f);
-  queue.changed.wait(lock, [&] {
-    return queue.count < PictureQueue::kSlots || context_.video.queue.Aborted();
-  });
+  queue.changed.wait(
+      lock, [&] { return queue.count < PictureQueue::kSlots || context_.video.queue.Aborted(); });
   if (context_.video.queue.Aborted()) return false;
   slot = &queue.slots[queue.write_index];
   if (!slot->overlay || slot->width != frame_->width || slot->height != frame_->height) {
@@ -138,8 +139,7 @@ bool VideoDecoder::WaitForWriteSlot(PictureSlot*& slot) {
     slot->width = frame_->width;
     slot->height = frame_->height;
     context_.host.PostEvent(PlaybackEvent::kAllocate);
-    queue.changed.wait(lock,
-                       [&] { return slot->allocated || context_.video.queue.Aborted(); });
+    queue.changed.wait(lock, [&] { return slot->allocated || context_.video.queue.Aborted(); });
     if (context_.video.queue.Aborted()) return false;
   }
   return true;
@@ -154,10 +154,9 @@ void VideoDecoder::CopyIntoOverlay(Overlay& overlay) {
                   picture.linesize, AV_PIX_FMT_YUV420P, picture.width, picture.height);
     return;
   }
-  scaler_.reset(sws_getCachedContext(scaler_.release(), picture.width, picture.height,
-                                     static_cast<AVPixelFormat>(picture.format), picture.width,
-                                     picture.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                     nullptr, nullptr));
+  scaler_.reset(sws_getCachedContext(
+      scaler_.release(), picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+      picture.width, picture.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (scaler_)
     sws_scale(scaler_.get(), picture.data, picture.linesize, 0, picture.height, planes.data(),
               pitches.data());
@@ -243,13 +242,21 @@ double DisplayTarget(PlaybackContext& context, double pts) {
   }
   context.last_picture_time = pts;
   if (context.HasAudio() && context.audio_output) {
-    const double diff = context.video_clock - context.audio_output->Clock();
+    // The picture's time against the sound that will be heard when it is shown as planned:
+    // positive when the picture would come early.
+    const double planned = context.frame_timer + delay;
+    const double heard_then = context.audio_output->HeardClock() + (planned - NowSeconds());
+    const double diff = pts - heard_then;
     const double threshold = std::max(kSyncThreshold, delay);
     if (std::fabs(diff) < kNoSyncThreshold) {
       if (diff <= -threshold)
         delay = 0;
       else if (diff >= threshold)
         delay = 2 * delay;
+      else
+        // Within the threshold the offset is taken up at once, so that pictures settle on the
+        // sound instead of anywhere inside the threshold.
+        delay = std::max(0.0, delay + diff);
     }
   }
   context.frame_timer = context.frame_timer + delay;

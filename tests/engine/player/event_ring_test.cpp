@@ -34,8 +34,7 @@ TEST(PlayerEventRingTest, ConsecutiveReportsOfOneKindCollapse) {
 // A full ring holds nine entries and loses its oldest for a new one.
 TEST(PlayerEventRingTest, AFullRingLosesItsOldestEntry) {
   PlayerEventRing ring;
-  for (int i = 0; i < 12; ++i)
-    ring.Put({i % 2 ? PlayerEvent::kPosition : PlayerEvent::kState, i});
+  for (int i = 0; i < 12; ++i) ring.Put({i % 2 ? PlayerEvent::kPosition : PlayerEvent::kState, i});
   const auto events = TakeAll(ring);
   ASSERT_EQ(events.size(), 9u);
   EXPECT_EQ(events.front().value, 3);

@@ -129,7 +129,8 @@ TEST_F(PlayerTest, StopWithoutWaitingThenOpenAgain) {
   ASSERT_TRUE(WaitForPictures(1));
   player_->Stop(false);
   OpenSample(Sample::kMkvVideoOnly);
-  EXPECT_TRUE(WaitFor([&] { return events_.CountOf(psStop) == 1 && events_.CountOf(psPlay) == 2; }));
+  EXPECT_TRUE(
+      WaitFor([&] { return events_.CountOf(psStop) == 1 && events_.CountOf(psPlay) == 2; }));
   EXPECT_TRUE(WaitForPictures(2));
   EXPECT_EQ(events_.FileOpens().size(), 2u);
 }

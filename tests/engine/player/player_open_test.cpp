@@ -62,10 +62,9 @@ TEST_P(PicturePlacementTest, BarsAndBandsWhereTheAspectPutsThem) {
   ASSERT_TRUE(WaitForPictures(2));
   const auto& facts = Facts(placement.sample);
   const bool sideways = facts.rotation == 90 || facts.rotation == 270;
-  const PictureRect rect =
-      PictureRectIn(placement.surface.width, placement.surface.height,
-                    sideways ? facts.height : facts.width, sideways ? facts.width : facts.height,
-                    {1, 1}, 0);
+  const PictureRect rect = PictureRectIn(placement.surface.width, placement.surface.height,
+                                         sideways ? facts.height : facts.width,
+                                         sideways ? facts.width : facts.height, {1, 1}, 0);
   const auto picture = surface_.Latest();
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, placement.surface.width);
@@ -88,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     Player, PicturePlacementTest,
     ::testing::Values(Placement{"FourByThreeFills", Sample::kAviMpeg4Mp3, {320, 240}},
                       Placement{"SixteenByNineLetterboxed", Sample::kMp4Hd2997, {400, 300}},
-                      Placement{"TurnedPhoneVideoStandsUpright", Sample::kMp4Rotated90,
-                                {240, 320}}),
+                      Placement{
+                          "TurnedPhoneVideoStandsUpright", Sample::kMp4Rotated90, {240, 320}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The open event tells the duration and coded size; a single picture read as an image sequence
@@ -148,8 +147,9 @@ TEST_F(PlayerTest, UnplayableFilesFailWithTheirReasonAndNoThreadLeft) {
     Sample sample;
     const char* reason;
   };
-  for (const Case& c : {Case{Sample::kNotMedia, ": Invalid data found when processing input"},
-                        Case{Sample::kTruncatedMp4, ": Invalid data found when processing input"}}) {
+  for (const Case& c :
+       {Case{Sample::kNotMedia, ": Invalid data found when processing input"},
+        Case{Sample::kTruncatedMp4, ": Invalid data found when processing input"}}) {
     SCOPED_TRACE(fixtures::SampleName(c.sample));
     const std::string path = fixtures::SamplePath(c.sample);
     EXPECT_FALSE(player_->Open(path, &surface_));
@@ -210,8 +210,10 @@ TEST_F(PlayerTest, PictureSubtitlesShowInTheirTime) {
       const auto& facts_cue = facts.bitmap_subtitles[cue];
       const fixtures::Rgb colour = cue == 0 ? seen[i].second : second_cue[i];
       // A margin of a picture at each end: the end comes back a little early.
-      const bool inside = time > facts_cue.start_us / 1e6 + 0.05 && time < facts_cue.end_us / 1e6 - 0.05;
-      const bool outside = time < facts_cue.start_us / 1e6 - 0.05 || time > facts_cue.end_us / 1e6 + 0.05;
+      const bool inside =
+          time > facts_cue.start_us / 1e6 + 0.05 && time < facts_cue.end_us / 1e6 - 0.05;
+      const bool outside =
+          time < facts_cue.start_us / 1e6 - 0.05 || time > facts_cue.end_us / 1e6 + 0.05;
       if (inside) {
         EXPECT_TRUE(Near(colour, facts_cue.colour)) << "cue " << cue << " at " << time;
         ++checked;

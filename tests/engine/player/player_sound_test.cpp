@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     Player, PlayedSoundTest,
     ::testing::Values(Loudness{"FullVolume", kFullVolume, false, fixtures::kToneAmplitude},
                       Loudness{"HalfVolume", 64, false, fixtures::kToneAmplitude / 2},
-                      Loudness{"Muted", kFullVolume, true, 0},
-                      Loudness{"VolumeZero", 0, false, 0}),
+                      Loudness{"Muted", kFullVolume, true, 0}, Loudness{"VolumeZero", 0, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
