@@ -138,10 +138,12 @@ void InputContextDeleter::operator()(AVFormatContext* context) const {
 }
 
 int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
-                     AVDictionary** options, InputContextPtr& input) {
+                     AVDictionary** options, InputContextPtr& input,
+                     const AVIOInterruptCB* interrupt) {
   const std::string library_name = FileNameToLibrary(file_name);
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return AVERROR(ENOMEM);
+  if (interrupt) context->interrupt_callback = *interrupt;
   FileIoPtr io;
   if (IsLocal(library_name)) {
     const int error = OpenFileIo(library_name, FileAccess::kRead, io);

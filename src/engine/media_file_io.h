@@ -40,9 +40,11 @@ struct InputContextDeleter {
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 
 // Opens `file_name` (a user file name) for demuxing with the forced `format` or detection.
-// The context's url is the library form of the name. Returns 0 or the library error code.
+// The context's url is the library form of the name. `interrupt`, when given, lets the owner
+// cut blocking calls short. Returns 0 or the library error code.
 int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
-                     AVDictionary** options, InputContextPtr& input);
+                     AVDictionary** options, InputContextPtr& input,
+                     const AVIOInterruptCB* interrupt = nullptr);
 
 // A file as the system knows it, whichever path, hard link or symbolic link leads to it.
 struct FileIdentity {

@@ -9,15 +9,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/bitmap/bitmap24.h"
-#include "engine/converter/rgb_converter.h"
 #include "engine/engine_component.h"
 #include "engine/media_probe.h"
 #include "engine/player/player_types.h"
@@ -26,9 +23,7 @@
 namespace korvex::engine {
 
 class TCustomMediaPlayer;
-struct PlaybackContext;
-class PlayerEventRing;
-class PlayerThreads;
+class PlayerCore;
 
 using TFileOpenEvent =
     std::function<void(TCustomMediaPlayer* Sender, int64_t ADuration, int AFrameWidth,
@@ -106,6 +101,8 @@ class TCustomMediaPlayer : public TEngineComponent {
   TMediaProbe& AVProbe() { return *probe_; }
   std::string FileName() const;
   TPlayState State() const { return state_; }
+  // What became of the open file's pictures; zeros with nothing open.
+  TPlaybackStatistics PlaybackStatistics() const;
   // The position of the last refresh, microseconds from the file's start; -1 when none.
   int64_t CurrentPosition() const { return current_position_; }
 
@@ -115,12 +112,8 @@ class TCustomMediaPlayer : public TEngineComponent {
   Bitmap24* CurrentFrameBitmap(int64_t* pts);
 
  private:
-  friend struct PlaybackContext;
-  friend class PlayerThreads;
-  friend class PlayerPipelineAccess;
-  // ... internals declared in media_player_internals.h
-  struct Internals;
-  std::unique_ptr<Internals> internals_;
+  friend class PlayerCore;
+  std::unique_ptr<PlayerCore> core_;  // the open file's machinery and the player's threads
 
   std::string about_;
   TAudioDriver audio_driver_ = adDefault;
@@ -135,7 +128,7 @@ class TCustomMediaPlayer : public TEngineComponent {
   std::atomic<bool> hook_{false};
   std::atomic<bool> trigger_in_main_thread_{true};
   std::atomic<float> aspect_ratio_{0};
-  std::string last_err_msg_;
+  std::string last_err_msg_;  // written by the opening thread and the demux thread's start-up
   std::atomic<TPlayState> state_{psStop};
   std::atomic<int64_t> current_position_{-1};
   std::unique_ptr<TMediaProbe> probe_;

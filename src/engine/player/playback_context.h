@@ -33,6 +33,7 @@ namespace korvex::engine {
 
 class AudioOutput;
 class SubtitleTrack;
+struct PlaybackContext;
 
 // What the player's playback thread is asked to do, through the event queue.
 enum class PlaybackEvent { kRefresh, kAllocate, kQuit, kReAspect };
@@ -48,12 +49,12 @@ class PlaybackHost {
   virtual bool Muted() const = 0;
   virtual void PostEvent(PlaybackEvent event) = 0;
   // The position update after a refresh (and at the end-of-input drain).
-  virtual void UpdatePosition() = 0;
+  virtual void UpdatePosition(PlaybackContext& context) = 0;
   virtual void RaiseState(TPlayState state) = 0;
   // Lets the picture hook draw on a picture about to be queued (overlay locked by the caller).
-  virtual void HookPicture(Overlay& overlay, double pts) = 0;
+  virtual void HookPicture(PlaybackContext& context, Overlay& overlay, double pts) = 0;
   // Pauses after a single step's picture.
-  virtual void TogglePause() = 0;
+  virtual void TogglePause(PlaybackContext& context) = 0;
   virtual void SetLastError(const std::string& text) = 0;
   // Points the player's probe at the open input (nullptr detaches).
   virtual void AttachProbe(AVFormatContext* input) = 0;
@@ -93,6 +94,8 @@ struct PictureSlot {
   int width = 0, height = 0;
   bool allocated = false;   // guarded by the queue's mutex
   AVRational sample_aspect{0, 1};
+  // Subtitles are blended into the overlay once: a redraw of the same picture keeps them.
+  bool subtitles_blended = false;
   FramePtr picture;  // the decoded picture it was copied from, kept until the slot is reused
 };
 
@@ -169,6 +172,9 @@ struct PlaybackContext {
   std::atomic<int> startup_status{0};
   // With a paused open: 1 until the first picture is queued, 2 until the second, then 0.
   std::atomic<int> paused_open_countdown{0};
+
+  // What happened to the pictures (playback and decode threads).
+  std::atomic<int64_t> pictures_shown{0}, pictures_dropped_late{0}, pictures_dropped_decoding{0};
 
   // The output area, pixels; set when the output is (re)made.
   std::atomic<int> output_width{0}, output_height{0};

@@ -30,6 +30,13 @@ enum TAudioDriver : int { adDefault, adDirectSound, adWaveOut };
 // Kept for the stored settings; pictures always go to the player's VideoSurface.
 enum TVideoDriver : int { vdDefault, vdDirectDraw, vdGDI };
 
+// Counts of the open file's pictures since it was opened.
+struct TPlaybackStatistics {
+  int64_t shown = 0;          // handed to the surface as they came due
+  int64_t dropped_late = 0;   // not shown: their successor was already due, or after a seek
+  int64_t dropped_decoding = 0;  // not even queued: decoding dropped them to catch up
+};
+
 // 0 (silence) .. 128 (samples unchanged).
 using TAudioVolume = int;
 inline constexpr TAudioVolume kFullVolume = 128;

@@ -15,6 +15,11 @@ namespace korvex::engine {
 struct SurfacePicture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  // The shown picture's time and the sound clock when it was handed over, seconds from the
+  // stream's origin (the clock is negative without sound): what measurements of picture and
+  // sound in step read.
+  double picture_time = 0;
+  double audio_clock = -1;
 
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
