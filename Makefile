@@ -2,7 +2,7 @@
 # both install the stack first (scripts/setup is quick when everything is present).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test unit fuzz-smoke asan tsan tsan-converter bench format clean
+.PHONY: setup build run test unit fuzz-smoke asan tsan tsan-threads bench format clean
 
 setup:
 	scripts/setup
@@ -36,15 +36,15 @@ tsan: setup
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-# The converter's tests and the batch controller's under ThreadSanitizer: the worker, notice and
-# helper threads, the controller's hand-offs to the main thread, and output names taken by
-# batches and threads side by side.
-tsan-converter: setup
+# The engine's threaded parts under ThreadSanitizer: the converter's worker, notice and helper
+# threads, the batch controller's hand-offs to the main thread, output names taken by batches
+# and threads side by side, and the player's pipeline (demux, decode, display, sound device and
+# event threads).
+tsan-threads: setup
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests
-	ctest --preset tsan -L converter
+	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests player_tests
+	ctest --preset tsan -L 'converter|player'
 	ctest --preset tsan -R '^(BatchControllerTest|DestinationNameTest)\.'
-
 
 bench: build
 	@for b in build/default/bin/bench_*; do echo "== $$b"; $$b; done
