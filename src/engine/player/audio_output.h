@@ -4,12 +4,34 @@
 // drawn from for files without pictures.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include "engine/library_objects.h"
 #include "engine/player/playback_context.h"
+#include "engine/player/waveform.h"
+
+struct SwrContext;
 
 namespace korvex::engine {
 
 class AudioOutput {
  public:
+  // Every decoded buffer holds at most this many bytes of converted samples.
+  static constexpr int kBufferBytes = 288000;
+  // The silence played while no packet is queued, a buffer at a time.
+  static constexpr int kSilenceBytes = 1024;
+  // Sample frames per device block asked for.
+  static constexpr int kBlockFrames = 1024;
+
   // `context.audio` holds the opened decoder and its stream.
   explicit AudioOutput(PlaybackContext& context);
   ~AudioOutput();
@@ -26,10 +48,64 @@ class AudioOutput {
 
   // Seconds: the time at the end of the decoded buffer minus what the device has not taken.
   double Clock() const;
+  // Bytes per device block, as the device granted them; 0 before the device is open.
+  int BlockBytes() const { return block_bytes_; }
 
   // Draws the waveform of the sound being heard over the whole picture; while paused the
   // previous start in the sample ring is reused.
   void DrawWaveform(SurfacePicture& picture);
+
+ private:
+  struct ConverterDeleter {
+    void operator()(SwrContext* converter) const;
+  };
+  using ConverterPtr = std::unique_ptr<SwrContext, ConverterDeleter>;
+
+  // The device callback: fills `block` of `length` bytes.
+  static void Callback(void* self, uint8_t* block, int length);
+  void Fill(uint8_t* block, int length);
+  // Makes the next decoded buffer current; false when there is nothing to play now.
+  bool DecodeBuffer();
+  // Converts the next part of the decoded frame into the buffer; false when that gives no
+  // samples. A frame larger than the buffer takes several parts.
+  bool ConvertFramePart();
+  // Makes the converter fit the frame's format; false after logging why it cannot.
+  bool MatchConverter(const AVFrame& frame);
+  void PublishClock();
+
+  PlaybackContext& context_;
+  // Opening and closing the device against the drawing thread's use of it.
+  std::mutex device_mutex_;
+  uint32_t device_ = 0;  // 0: closed; guarded by device_mutex_
+  // The device's format, fixed once it is open: signed 16-bit interleaved samples.
+  int rate_ = 0, channels_ = 0, block_bytes_ = 0;
+
+  // The callback's own state (the device runs one callback at a time); the drawing thread
+  // reads the current buffer's size, read index and silent flag under the device's lock.
+  std::vector<uint8_t> buffer_;  // the converted samples of the current buffer
+  int buffer_size_ = 0, read_index_ = 0;
+  bool silent_ = true;  // the current buffer is silence, not sound of the file
+  FramePtr frame_;
+  bool frame_pending_ = false;  // frame_ holds samples from frame_offset_ on, not converted yet
+  int frame_offset_ = 0;
+  std::vector<const uint8_t*> frame_planes_;
+  PacketPtr packet_;
+  ConverterPtr converter_;
+  AVSampleFormat converter_format_ = AV_SAMPLE_FMT_NONE;
+  AVChannelLayout converter_layout_{};
+  int converter_rate_ = 0;
+  double audio_clock_ = 0;  // seconds at the end of the current buffer
+
+  // The clock as Clock() reports it, published by the callback after every block.
+  std::atomic<double> played_clock_{0};
+
+  // Under the device's lock (the callback holds it while it runs).
+  SampleRing ring_;
+  int64_t last_callback_us_ = 0;
+
+  // The drawing thread's: the ring as it was copied for the last drawing, and its start.
+  SampleRing drawn_ring_;
+  int last_wave_start_ = 0;
 };
 
 }  // namespace korvex::engine

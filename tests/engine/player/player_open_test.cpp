@@ -1,6 +1,9 @@
 // Opening files into the player: what it shows and reports, and how files it cannot play fail.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "engine/engine_logger.h"
 #include "engine/library_loader.h"
 #include "engine/player/output_area.h"
 #include "player_fixture.h"
@@ -112,6 +115,31 @@ TEST_F(PlayerTest, FileOpenReportsDurationAndSize) {
   }
 }
 
+// A single picture read as an image sequence is shown, and its end is no read error.
+TEST_F(PlayerTest, SinglePictureIsShownWithoutReadErrors) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  auto& logger = TEngineLogger::Instance();
+  logger.SetTriggerEventInMainThread(false);
+  logger.SetLogLevel(llInfo);
+  logger.SetOnLog([&](TEngineLogger*, uint32_t, TLogLevel, const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  OpenSample(Sample::kPictureSequence);
+  ASSERT_TRUE(WaitForPictures(1));
+  EXPECT_GE(player_->AVProbe().StreamCount(), 1) << "the probe describes the open file";
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Near(PixelAt(40, 60), fixtures::kBarColours[0]));
+  player_->Stop(true);
+  logger.SetOnLog(nullptr);
+  std::lock_guard lock(mutex);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("end of file"), std::string::npos) << line;
+    EXPECT_EQ(line.find("while reading"), std::string::npos) << line;
+  }
+}
+
 // Files that cannot be played fail with their reason, leave no thread running and report no
 // state.
 TEST_F(PlayerTest, UnplayableFilesFailWithTheirReasonAndNoThreadLeft) {
@@ -151,6 +179,48 @@ TEST_F(PlayerTest, OutputFollowsTheSurfaceAndTheAspect) {
   player_->SetAspectRatio(-1);
   ASSERT_TRUE(WaitFor([&] { return !Near(PixelAt(100, 10), {0, 0, 0}, 0); }));
   EXPECT_TRUE(Near(PixelAt(10, 10), fixtures::kBarColours[0]));
+}
+
+// Picture subtitles are drawn over the pictures of their time, in their colour and place, and
+// gone between them.
+TEST_F(PlayerTest, PictureSubtitlesShowInTheirTime) {
+  const auto& facts = Facts(Sample::kMkvBitmapSubtitles);
+  ASSERT_EQ(facts.bitmap_subtitles.size(), 2u);
+  std::mutex mutex;
+  std::vector<std::pair<double, fixtures::Rgb>> seen;  // picture time, colour at each cue
+  std::vector<fixtures::Rgb> first_cue, second_cue;
+  surface_.SetOnPresent([&](const SurfacePicture& picture) {
+    auto colour_at = [&](const fixtures::BitmapCue& cue) {
+      const uint32_t pixel = picture.At(cue.x + cue.width / 2, cue.y + cue.height / 2);
+      return fixtures::Rgb{static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                           static_cast<uint8_t>(pixel)};
+    };
+    std::lock_guard lock(mutex);
+    seen.push_back({picture.picture_time, colour_at(facts.bitmap_subtitles[0])});
+    second_cue.push_back(colour_at(facts.bitmap_subtitles[1]));
+  });
+  OpenSample(Sample::kMkvBitmapSubtitles);
+  ASSERT_TRUE(WaitFor([&] { return events_.CountOf(psEnd) == 1; }));
+  player_->Stop(true);
+  std::lock_guard lock(mutex);
+  int checked = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const double time = seen[i].first;
+    for (int cue = 0; cue < 2; ++cue) {
+      const auto& facts_cue = facts.bitmap_subtitles[cue];
+      const fixtures::Rgb colour = cue == 0 ? seen[i].second : second_cue[i];
+      // A margin of a picture at each end: the end comes back a little early.
+      const bool inside = time > facts_cue.start_us / 1e6 + 0.05 && time < facts_cue.end_us / 1e6 - 0.05;
+      const bool outside = time < facts_cue.start_us / 1e6 - 0.05 || time > facts_cue.end_us / 1e6 + 0.05;
+      if (inside) {
+        EXPECT_TRUE(Near(colour, facts_cue.colour)) << "cue " << cue << " at " << time;
+        ++checked;
+      } else if (outside) {
+        EXPECT_TRUE(Near(colour, {0, 0, 0})) << "no cue " << cue << " at " << time;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10);
 }
 
 // With nothing open the current picture is empty and has no time.
