@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/main_thread.h"
@@ -17,24 +18,34 @@ namespace {
 
 using platform::MainThread;
 
-TEST(QtMainThreadTest, TheEventLoopServesAWorkersHandOffs) {
-  QtMainThread hooks;
+// Runs `work` on a worker thread while the GUI thread runs an event loop, and tells whether
+// the worker finished while the loop ran. Either way the worker has ended on return.
+bool FinishedDuringEventLoop(const std::function<void()>& work) {
   QEventLoop loop;
-  constexpr int kHandOffs = 20;
-  int on_main = 0;
   std::atomic<bool> finished = false;
   std::thread worker([&] {
-    for (int i = 0; i < kHandOffs; ++i) {
-      MainThread::Run([&] { on_main += MainThread::IsMainThread() ? 1 : 0; });
-    }
+    work();
     finished = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   // Only a guard against hanging for ever should the hand-offs never be served.
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   loop.exec();
-  ASSERT_TRUE(finished) << "the worker's hand-offs were not served";
+  const bool in_loop = finished;
+  MainThread::WaitPumping([&] { return finished.load(); });
   worker.join();
+  return in_loop;
+}
+
+TEST(QtMainThreadTest, TheEventLoopServesAWorkersHandOffs) {
+  QtMainThread hooks;
+  constexpr int kHandOffs = 20;
+  int on_main = 0;
+  EXPECT_TRUE(FinishedDuringEventLoop([&] {
+    for (int i = 0; i < kHandOffs; ++i) {
+      MainThread::Run([&] { on_main += MainThread::IsMainThread() ? 1 : 0; });
+    }
+  })) << "the worker's hand-offs were not served";
   EXPECT_EQ(on_main, kHandOffs);
 }
 
@@ -43,6 +54,25 @@ TEST(QtMainThreadTest, AWaitOnTheGuiThreadProcessesQtEvents) {
   bool fired = false;
   QTimer::singleShot(0, [&] { fired = true; });
   EXPECT_TRUE(MainThread::WaitPumping([&] { return fired; }, std::chrono::seconds(60)));
+}
+
+// The event loop that runs a hand-off goes on with the other events after it. A wait inside
+// the hand-off must not dispatch them a level deeper, where a command started by one of them
+// could wait for the very thread whose hand-off lies beneath it.
+TEST(QtMainThreadTest, AHandOffRunByTheEventLoopDispatchesNoEventsBeneathIt) {
+  QtMainThread hooks;
+  bool fired = false;
+  bool fired_beneath = false;
+  EXPECT_TRUE(FinishedDuringEventLoop([&] {
+    MainThread::Run([&] {
+      QTimer::singleShot(0, [&] { fired = true; });
+      MainThread::Pump();
+      fired_beneath = fired;
+    });
+  }));
+  EXPECT_FALSE(fired_beneath);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(fired);
 }
 
 TEST(QtMainThreadTest, RemovesItsHooksWhenDestroyed) {
