@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeySequence>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/app_paths.h"
 #include "support/temp_environment.h"
 #include "ui/qt_main_thread.h"
+#include "ui/video_widget.h"
 
 namespace korvex::ui {
 namespace {
@@ -41,6 +44,43 @@ TEST(PlayerWindowTimeTest, ShowsWholeSecondsAsMinutesOrHours) {
   }
 }
 
+// Where the window's picture differs from the sample's bars fitted into it with their shape
+// kept and black bands beside them; "" when it shows them so.
+std::string FittedPictureDifference(const QImage& shown, const fixtures::SampleFacts& facts) {
+  const int width = shown.width(), height = shown.height();
+  const int fitted_width = std::min(width, height * facts.width / facts.height);
+  const int fitted_height = fitted_width * facts.height / facts.width;
+  const int left = (width - fitted_width) / 2, top = (height - fitted_height) / 2;
+  struct Spot {
+    int x, y;
+    fixtures::Rgb colour;
+  };
+  std::vector<Spot> spots;
+  for (int bar = 0; bar < 4; ++bar) {
+    spots.push_back({left + fitted_width * (2 * bar + 1) / 8, top + fitted_height / 4,
+                     fixtures::kBarColours[bar]});
+  }
+  if (left > 2) {
+    spots.push_back({left / 2, height / 2, fixtures::kBackground});
+    spots.push_back({width - 1 - left / 2, height / 2, fixtures::kBackground});
+  }
+  if (top > 2) {
+    spots.push_back({width / 2, top / 2, fixtures::kBackground});
+    spots.push_back({width / 2, height - 1 - top / 2, fixtures::kBackground});
+  }
+  for (const Spot& spot : spots) {
+    const QColor colour = shown.pixelColor(spot.x, spot.y);
+    // Coding and colour conversion move the colours a little.
+    if (std::abs(colour.red() - spot.colour.r) > 48 ||
+        std::abs(colour.green() - spot.colour.g) > 48 ||
+        std::abs(colour.blue() - spot.colour.b) > 48) {
+      return colour.name().toStdString() + " at " + std::to_string(spot.x) + "," +
+             std::to_string(spot.y) + " of " + std::to_string(width) + "x" + std::to_string(height);
+    }
+  }
+  return "";
+}
+
 class PlayerWindowTest : public korvex::testing::TempEnvironment {
  protected:
   void SetUp() override {
@@ -48,10 +88,11 @@ class PlayerWindowTest : public korvex::testing::TempEnvironment {
     window_ = std::make_unique<PlayerWindow>();
     Player().OnState = [this](TCustomMediaPlayer*, TPlayState state) { states_.push_back(state); };
     ASSERT_TRUE(Player().LoadAVLib(platform::ExecutableFolder() + "/LibAV"));
-    ASSERT_TRUE(window_->Open(QString::fromStdString(fixtures::SamplePath(kSample))))
-        << Player().LastErrMsg();
+    // Shown first, as a preview is: the picture has the window's size from the start.
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(window_->Open(QString::fromStdString(fixtures::SamplePath(kSample))))
+        << Player().LastErrMsg();
     // Undelivered state changes collapse into the latest: a key pressed before the start of
     // playback is reported could hide its own state change.
     ASSERT_TRUE(WaitFor([&] { return Raised(engine::psPlay); }));
@@ -141,6 +182,24 @@ TEST_F(PlayerWindowTest, PeriodStepsOnePicture) {
     return Raised(engine::psStep) && Player().CurrentPosition() > before;
   })) << before
       << " -> " << Player().CurrentPosition();
+}
+
+// Once shown, paused, so that the player redraws that picture for each new size.
+TEST_F(PlayerWindowTest, ThePictureIsFittedIntoTheWindowAndFollowsItsSize) {
+  std::string difference;
+  const auto fitted = [&] {
+    difference =
+        FittedPictureDifference(window_->Video().grab().toImage(), fixtures::Facts(kSample));
+    return difference.empty();
+  };
+  ASSERT_EQ(window_->size(), QSize(640, 360));
+  ASSERT_TRUE(WaitFor(fitted)) << difference;
+  Press(Qt::Key_Space);
+  const QSize sizes[] = {{300, 400}, {500, 375}, {800, 300}};
+  for (QSize size : sizes) {
+    window_->resize(size);
+    EXPECT_TRUE(WaitFor(fitted)) << difference;
+  }
 }
 
 class PlayerWindowCloseTest : public PlayerWindowTest,
