@@ -18,11 +18,16 @@ int main(int argc, char** argv) {
   }
   ui::QtMainThread main_thread;
   ui::PlayerWindow window;
-  if (!window.Player().LoadAVLib(platform::ExecutableFolder() + "/LibAV") ||
-      !window.Open(QFile::decodeName(argv[1]))) {
+  if (!window.Player().LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
     std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
     return 1;
   }
+  // Shown before the file opens, so that the player makes its pictures for the window's laid
+  // out size from the first one on, not for the size of a widget not yet laid out.
   window.show();
+  if (!window.Open(QFile::decodeName(argv[1]))) {
+    std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
+    return 1;
+  }
   return application.exec();
 }
