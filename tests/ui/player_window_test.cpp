@@ -60,6 +60,10 @@ std::string FittedPictureDifference(const QImage& shown, const fixtures::SampleF
     spots.push_back({left + fitted_width * (2 * bar + 1) / 8, top + fitted_height / 4,
                      fixtures::kBarColours[bar]});
   }
+  // Near the picture's top corners, which a smaller picture in the middle would not reach.
+  spots.push_back({left + fitted_width / 32, top + fitted_height / 16, fixtures::kBarColours[0]});
+  spots.push_back(
+      {left + fitted_width * 31 / 32, top + fitted_height / 16, fixtures::kBarColours[3]});
   if (left > 2) {
     spots.push_back({left / 2, height / 2, fixtures::kBackground});
     spots.push_back({width - 1 - left / 2, height / 2, fixtures::kBackground});
