@@ -1,5 +1,6 @@
-# Installs the build into a fresh prefix and runs the installed korvex-convert from there, with
-# a fresh settings folder: it must find the format profiles that were installed beside it.
+# Installs the build into a fresh prefix (both programs and the data) and runs the installed
+# korvex-convert from there, with a fresh settings folder: it must find the format profiles that
+# were installed beside it.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P check_install.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -9,7 +10,7 @@ if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${installed})")
 endif()
 set(profiles ${prefix}/share/korvex-video-converter/korvexavimovformat.ini)
-foreach(file ${prefix}/bin/korvex-convert ${profiles})
+foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play ${profiles})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
