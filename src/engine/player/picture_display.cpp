@@ -39,7 +39,6 @@ void PictureDisplay::MakeOutput(bool forced) {
   context_.output_width = width;
   context_.output_height = height;
   output_made_ = true;
-  if (context_.surface) last_surface_size_ = context_.surface->Size();
 }
 
 void PictureDisplay::AllocateSlot() {
@@ -164,9 +163,12 @@ void PictureDisplay::Redraw(bool forced_output) {
 
 void PictureDisplay::FollowSurfaceSize() {
   if (!context_.surface) return;
+  // The surface is what the output area is for: a size it had when the file opened, or one
+  // the open handler asked for, gives way to the size it has now.
   const SurfaceSize size = context_.surface->Size();
-  if (size == last_surface_size_ || size.width <= 0 || size.height <= 0) return;
-  last_surface_size_ = size;
+  if (size.width <= 0 || size.height <= 0 ||
+      (size.width == screen_width_ && size.height == screen_height_))
+    return;
   screen_width_ = size.width;
   screen_height_ = size.height;
   MakeOutput(true);
