@@ -22,12 +22,11 @@ int main(int argc, char** argv) {
     std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
     return 1;
   }
-  // Shown before the file opens, so that the player makes its pictures for the window's laid
-  // out size from the first one on, not for the size of a widget not yet laid out.
-  window.show();
   if (!window.Open(QFile::decodeName(argv[1]))) {
     std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
     return 1;
   }
+  // The player's pictures follow the window's size once it is laid out.
+  window.show();
   return application.exec();
 }

@@ -1,10 +1,28 @@
 #include "engine/player/packet_queue.h"
 
+#include <cstring>
+
 namespace korvex::engine {
 
 namespace {
+
 constexpr uint8_t kFlushText[] = "FLUSH";
+
+// A copy with data of its own, so that the demux thread and a decoding thread never share a
+// buffer that either of them may be the last to release. An empty packet (the end-of-input
+// drain) stays without data.
+bool Duplicate(const AVPacket& packet, AVPacket& copy) {
+  if (packet.data) {
+    if (av_new_packet(&copy, packet.size) < 0) return false;
+    std::memcpy(copy.data, packet.data, packet.size);
+  }
+  if (av_packet_copy_props(&copy, &packet) < 0) return false;
+  copy.stream_index = packet.stream_index;
+  copy.flags = packet.flags;
+  return true;
 }
+
+}  // namespace
 
 const uint8_t* FlushPacketData() { return kFlushText; }
 
@@ -39,7 +57,7 @@ bool PacketQueue::Put(const AVPacket& packet) {
     // No reference: the marker's data is ours and must keep its address.
     copy->data = const_cast<uint8_t*>(kFlushText);
     copy->size = 0;
-  } else if (av_packet_ref(copy.get(), &packet) < 0) {
+  } else if (!Duplicate(packet, *copy)) {
     return false;
   }
   {

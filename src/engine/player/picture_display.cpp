@@ -25,7 +25,9 @@ PictureDisplay::PictureDisplay(PlaybackContext& context, std::atomic<int>& scree
 void PictureDisplay::MakeOutput(bool forced) {
   int width = screen_width_, height = screen_height_;
   if (width <= 0 || height <= 0) {
-    const PictureSlot& slot = context_.pictures.slots[context_.pictures.read_index];
+    PictureQueue& queue = context_.pictures;
+    std::unique_lock lock(queue.mutex);
+    const PictureSlot& slot = queue.slots[queue.read_index];
     if (context_.HasVideo() && slot.width > 0) {
       width = slot.width;
       height = slot.height;

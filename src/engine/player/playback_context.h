@@ -55,6 +55,7 @@ class PlaybackHost {
   virtual void HookPicture(PlaybackContext& context, Overlay& overlay, double pts) = 0;
   // Pauses after a single step's picture.
   virtual void TogglePause(PlaybackContext& context) = 0;
+  // Why the file cannot be played (the demux thread's start-up).
   virtual void SetLastError(const std::string& text) = 0;
   // Points the player's probe at the open input (nullptr detaches).
   virtual void AttachProbe(AVFormatContext* input) = 0;

@@ -55,8 +55,10 @@ PlayerCore::Handlers PlayerCore::CurrentHandlers() {
   return handlers_;
 }
 
-void PlayerCore::SetLastError(const std::string& text) {
-  player_.last_err_msg_ = text;
+void PlayerCore::SetLastError(const std::string& text) { player_.last_err_msg_ = text; }
+
+void PlayerCore::Fail(const std::string& text) {
+  SetLastError(text);
   LogAt(&player_, llError, text);
 }
 
@@ -71,7 +73,7 @@ bool PlayerCore::StartOutput() {
     char text[600];
     snprintf(text, sizeof text, "Could not initialize SDL with ScreenHandle(%u): %s", 0u,
              SDL_GetError());
-    SetLastError(text);
+    Fail(text);
     return false;
   }
   output_up_ = true;
@@ -110,7 +112,7 @@ bool PlayerCore::StartContext(const std::string& file_name, VideoSurface* surfac
     context = std::make_unique<PlaybackContext>(
         *this, signals_, settings, settings.disable_display ? nullptr : surface, file_name);
   } catch (const std::bad_alloc&) {
-    SetLastError("av_mallocz() failed.");
+    Fail("av_mallocz() failed.");
     return false;
   }
   if (start_paused) {
@@ -121,7 +123,7 @@ bool PlayerCore::StartContext(const std::string& file_name, VideoSurface* surfac
   try {
     context->demux_thread = std::thread(RunDemux, std::ref(*context));
   } catch (const std::system_error&) {
-    SetLastError("SDL_CreateThread() failed.");
+    Fail("SDL_CreateThread() failed.");
     return false;
   }
   MainThread::WaitPumping([&] { return context->startup_status != 0; }, milliseconds::max(),
@@ -181,7 +183,7 @@ void PlayerCore::ReportFileOpen(VideoSurface* surface) {
 
 bool PlayerCore::Open(const std::string& file_name, VideoSurface* surface, bool start_paused) {
   if (!player_.AVLibLoaded()) {
-    SetLastError("libav or libsdl not loaded.");
+    Fail("libav or libsdl not loaded.");
     return false;
   }
   Stop(true);

@@ -60,6 +60,8 @@ class PlayerCore final : public PlaybackHost {
     THookEvent on_hook;
   };
 
+  // Stores the reason Open failed and logs it as an error.
+  void Fail(const std::string& text);
   bool StartOutput();
   void ShutDownOutput();
   bool StartContext(const std::string& file_name, VideoSurface* surface, bool start_paused);
