@@ -20,6 +20,7 @@
 #include "engine/player/waveform.h"
 #include "fixtures/sample_media.h"
 #include "support/temp_environment.h"
+#include "test_host.h"
 
 namespace korvex::engine {
 namespace {
@@ -28,27 +29,6 @@ using fixtures::Sample;
 
 constexpr uint32_t kBlack = 0xff000000;
 constexpr uint32_t kWhite = 0xffffffff;
-
-// A player as the pipeline sees it: volume and mute, the sender of log lines; the rest unused.
-class TestHost : public PlaybackHost {
- public:
-  std::atomic<int> volume{kFullVolume};
-  std::atomic<bool> muted{false};
-
-  const TEngineComponent* LogSender() const override { return &sender_; }
-  TAudioVolume Volume() const override { return volume; }
-  bool Muted() const override { return muted; }
-  void PostEvent(PlaybackEvent) override {}
-  void UpdatePosition(PlaybackContext&) override {}
-  void RaiseState(TPlayState) override {}
-  void HookPicture(PlaybackContext&, Overlay&, double) override {}
-  void TogglePause(PlaybackContext&) override {}
-  void SetLastError(const std::string&) override {}
-  void AttachProbe(AVFormatContext*) override {}
-
- private:
-  TEngineComponent sender_;
-};
 
 // The engine's log lines, gathered from whichever thread logs them.
 class LogCapture {

@@ -17,27 +17,10 @@ extern "C" {
 #include "engine/media_file_io.h"
 #include "fixtures/sample_media.h"
 #include "subtitle_test_pictures.h"
+#include "test_host.h"
 
 namespace korvex::engine {
 namespace {
-
-// The pipeline's host as far as the subtitle track uses it: the sender of log lines.
-class LogOnlyHost : public PlaybackHost {
- public:
-  const TEngineComponent* LogSender() const override { return &sender_; }
-  TAudioVolume Volume() const override { return kFullVolume; }
-  bool Muted() const override { return false; }
-  void PostEvent(PlaybackEvent) override {}
-  void UpdatePosition(PlaybackContext&) override {}
-  void RaiseState(TPlayState) override {}
-  void HookPicture(PlaybackContext&, Overlay&, double) override {}
-  void TogglePause(PlaybackContext&) override {}
-  void SetLastError(const std::string&) override {}
-  void AttachProbe(AVFormatContext*) override {}
-
- private:
-  TEngineComponent sender_;
-};
 
 // One subtitle to encode: a solid rectangle shown from its packet's time (seconds; none when
 // negative) for end_ms (DVD subtitles start at their packet's time).
@@ -138,7 +121,7 @@ class TrackBench {
   }
 
  private:
-  LogOnlyHost host_;
+  TestHost host_;
   PlayerSignals signals_;
   FormatContextPtr stream_holder_;
   PlaybackContext context_{host_, signals_, PlaybackSettings{}, nullptr, "subtitles"};
