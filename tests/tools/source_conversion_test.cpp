@@ -51,24 +51,15 @@ const SourceCase kCases[] = {
      0},
 };
 
-struct Point {
-  int x, y;
-};
+using Point = fixtures::PicturePoint;
 
 // Where the stored picture's pixel (x, y) shows in the output: turned, then scaled into the
 // output between its bars.
 Point InOutput(const SourceCase& source, const fixtures::SampleFacts& facts, Point stored) {
-  Point turned = stored;
-  int width = facts.width, height = facts.height;
-  if (source.turn == 90) {
-    turned = {facts.height - 1 - stored.y, stored.x};
-    std::swap(width, height);
-  } else if (source.turn == 180) {
-    turned = {facts.width - 1 - stored.x, facts.height - 1 - stored.y};
-  } else if (source.turn == 270) {
-    turned = {stored.y, facts.width - 1 - stored.x};
-    std::swap(width, height);
-  }
+  const Point turned = fixtures::TurnedPoint(facts.width, facts.height, source.turn, stored);
+  const bool sideways = source.turn == 90 || source.turn == 270;
+  const int width = sideways ? facts.height : facts.width;
+  const int height = sideways ? facts.width : facts.height;
   const int picture_height = source.height - 2 * source.bars;
   return {turned.x * source.width / width, source.bars + turned.y * picture_height / height};
 }

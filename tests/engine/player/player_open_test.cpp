@@ -36,22 +36,15 @@ struct Placement {
 
 class PicturePlacementTest : public PlayerTest, public ::testing::WithParamInterface<Placement> {};
 
-struct Point {
-  int x, y;
-};
+using Point = fixtures::PicturePoint;
 
 // Where the stored picture's pixel shows on the surface: turned as the stream asks, then
 // scaled into the picture's rectangle.
 Point OnSurface(const fixtures::SampleFacts& facts, const PictureRect& rect, Point stored) {
-  Point turned = stored;
-  int width = facts.width, height = facts.height;
-  if (facts.rotation == 90) {
-    turned = {facts.height - 1 - stored.y, stored.x};
-    std::swap(width, height);
-  } else if (facts.rotation == 270) {
-    turned = {stored.y, facts.width - 1 - stored.x};
-    std::swap(width, height);
-  }
+  const Point turned = fixtures::TurnedPoint(facts.width, facts.height, facts.rotation, stored);
+  const bool sideways = facts.rotation == 90 || facts.rotation == 270;
+  const int width = sideways ? facts.height : facts.width;
+  const int height = sideways ? facts.width : facts.height;
   return {rect.x + turned.x * rect.width / width, rect.y + turned.y * rect.height / height};
 }
 
