@@ -48,10 +48,12 @@ TEST_F(PlayerTest, SeekWhilePausedShowsOneNewPicture) {
   Settle(milliseconds(200));
   EXPECT_EQ(surface_.PresentedCount(), shown + 1);
   EXPECT_TRUE(player_->Paused());
-  int64_t pts = 0;
-  player_->CurrentFrame(pts);
   EXPECT_GE(player_->CurrentPosition(), 1000000);
   EXPECT_LE(player_->CurrentPosition(), 1300000);
+  // Back to the start: the first picture keeps its own time, 0.
+  player_->Seek(0, TSeekFlags{sfBackward}, true);
+  EXPECT_TRUE(WaitFor([&] { return surface_.PresentedCount() > shown + 1; }));
+  EXPECT_EQ(surface_.Latest()->picture_time, 0);
 }
 
 // Two steps in a row raise one step state and show two pictures, then playback is paused.
