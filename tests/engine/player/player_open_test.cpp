@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "engine/engine_logger.h"
 #include "engine/library_loader.h"
@@ -135,6 +136,9 @@ TEST_F(PlayerTest, SinglePictureIsShownWithoutReadErrors) {
 // Files that cannot be played fail with their reason, leave no thread running and report no
 // state.
 TEST_F(PlayerTest, UnplayableFilesFailWithTheirReasonAndNoThreadLeft) {
+  // A thread started and ended first: a sanitizer starts its own helper thread with the
+  // process's first thread, which is not the player's.
+  std::thread([] {}).join();
   const int threads_before = ThreadCount();
   struct Case {
     Sample sample;
