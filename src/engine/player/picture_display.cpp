@@ -50,6 +50,8 @@ void PictureDisplay::AllocateSlot() {
     std::lock_guard lock(queue.mutex);
     PictureSlot& slot = queue.slots[queue.write_index];
     slot.picture.reset();
+    slot.width = slot.wanted_width;
+    slot.height = slot.wanted_height;
     slot.overlay = std::make_unique<Overlay>(slot.width, slot.height);
     slot.allocated = true;
   }
@@ -105,6 +107,8 @@ void PictureDisplay::Draw(PictureSlot& slot) {
   if (!output_made_) MakeOutput(false);
   const int area_width = context_.output_width, area_height = context_.output_height;
   if (area_width <= 0 || area_height <= 0) return;
+  Overlay& overlay = *slot.overlay;
+  std::lock_guard overlay_lock(overlay.Lock());
   const PictureRect rect = PictureRectIn(area_width, area_height, slot.width, slot.height,
                                          slot.sample_aspect, *context_.settings.aspect_ratio);
   std::shared_ptr<SurfacePicture> picture = FreePicture();
@@ -112,8 +116,6 @@ void PictureDisplay::Draw(PictureSlot& slot) {
   picture->picture_time = slot.pts;
   picture->audio_clock = context_.audio_output ? context_.audio_output->HeardClock() : -1;
   if (rect.width > 0 && rect.height > 0) {
-    Overlay& overlay = *slot.overlay;
-    std::lock_guard overlay_lock(overlay.Lock());
     if (context_.subtitles && !slot.subtitles_blended) {
       context_.subtitles->BlendInto(overlay, slot.pts);
       slot.subtitles_blended = true;
@@ -157,7 +159,14 @@ void PictureDisplay::DrawWaveform() {
 void PictureDisplay::Redraw(bool forced_output) {
   MakeOutput(forced_output);
   if (context_.HasVideo()) {
-    if (last_shown_ >= 0) Draw(context_.pictures.slots[last_shown_]);
+    // Redrawn only while nothing waits to be shown: the slot shown last may otherwise be the
+    // one the decoder is filling, and the picture that waits shows in the new area anyway.
+    bool idle;
+    {
+      std::lock_guard lock(context_.pictures.mutex);
+      idle = context_.pictures.count == 0;
+    }
+    if (idle && last_shown_ >= 0) Draw(context_.pictures.slots[last_shown_]);
   } else if (context_.show_waveform) {
     DrawWaveform();
   }

@@ -24,7 +24,8 @@ class PictureDisplay {
   // Shows the picture that is due; `advancing` moves on to the next one afterwards (a
   // refresh), without it the current one is shown again (a redraw).
   void Refresh(bool advancing);
-  // Shows the last picture again in a new output area (after the aspect changed).
+  // Shows the last picture again in a new output area (after the aspect changed), unless a
+  // queued one is about to replace it.
   void Redraw(bool forced_output);
   // When the surface changed its size: the output area follows; a paused picture is redrawn.
   void FollowSurfaceSize();

@@ -91,9 +91,13 @@ struct PictureSlot {
   double pts = 0;          // seconds
   double target_time = 0;  // wall-clock seconds when it is due; guarded by the queue's mutex
   int64_t pos = -1;        // byte position in the file
+  // The overlay and its size are made and changed by the playback thread alone, at the size
+  // the decode thread asks for (under the queue's mutex). The picture's own fields (time,
+  // position, aspect, the decoded picture) are written with the overlay, under its lock.
   std::unique_ptr<Overlay> overlay;
   int width = 0, height = 0;
-  bool allocated = false;  // guarded by the queue's mutex
+  int wanted_width = 0, wanted_height = 0;  // guarded by the queue's mutex
+  bool allocated = false;                   // guarded by the queue's mutex
   AVRational sample_aspect{0, 1};
   // Subtitles are blended into the overlay once: a redraw of the same picture keeps them.
   bool subtitles_blended = false;

@@ -222,13 +222,14 @@ Bitmap24* PlayerCore::CurrentFrame(int64_t* pts) {
   PictureQueue& queue = context.pictures;
   std::lock_guard queue_lock(queue.mutex);
   PictureSlot& slot = queue.slots[queue.read_index];
-  if (pts) *pts = ToPlayerTime(context, slot.pts);
   if (!slot.overlay) {
+    if (pts) *pts = ToPlayerTime(context, slot.pts);
     bitmap.SetSize(shown.width, shown.height);
     std::fill(bitmap.Data(), bitmap.Data() + bitmap.SizeBytes(), 0);
     return &bitmap;
   }
   std::lock_guard overlay_lock(slot.overlay->Lock());
+  if (pts) *pts = ToPlayerTime(context, slot.pts);
   if (!frame_converter_.ToRgb(PictureOf(*slot.overlay))) bitmap.SetSize(0, 0);
   return &bitmap;
 }

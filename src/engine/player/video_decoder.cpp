@@ -136,8 +136,8 @@ bool VideoDecoder::WaitForWriteSlot(PictureSlot*& slot) {
   slot = &queue.slots[queue.write_index];
   if (!slot->overlay || slot->width != frame_->width || slot->height != frame_->height) {
     slot->allocated = false;
-    slot->width = frame_->width;
-    slot->height = frame_->height;
+    slot->wanted_width = frame_->width;
+    slot->wanted_height = frame_->height;
     context_.host.PostEvent(PlaybackEvent::kAllocate);
     queue.changed.wait(lock, [&] { return slot->allocated || context_.video.queue.Aborted(); });
     if (context_.video.queue.Aborted()) return false;
@@ -176,11 +176,11 @@ bool VideoDecoder::QueuePicture(std::optional<double> time, int64_t pos) {
     slot->picture.reset(av_frame_clone(frame_.get()));
     slot->sample_aspect = frame_->sample_aspect_ratio;
     slot->subtitles_blended = false;
+    slot->pts = pts;
+    slot->pos = pos;
     CopyIntoOverlay(*slot->overlay);
     context_.host.HookPicture(context_, *slot->overlay, pts);
   }
-  slot->pts = pts;
-  slot->pos = pos;
   PictureQueue& queue = context_.pictures;
   const double target = DisplayTarget(context_, pts);
   std::lock_guard lock(queue.mutex);
