@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,19 @@ std::string CodecNameText(AVCodecID id, uint32_t codec_tag, bool encoder) {
   } else {
     snprintf(text, sizeof text, "0x%04x", codec_tag);
   }
+  return text;
+}
+
+std::string Format(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list counting;
+  va_copy(counting, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, counting);
+  va_end(counting);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  va_end(arguments);
   return text;
 }
 

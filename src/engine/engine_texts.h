@@ -22,6 +22,8 @@ inline constexpr int kErrorDeviceInput = FFERRTAG('K', 'X', 'C', 'D');
 // engine's own wording where it has one, else the system's for an errno number, else the
 // libraries' for their tags, else "Error number %d occurred".
 std::string ErrorDescription(int code);
+// printf-style text.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // file name + ": " + the description.
 std::string ErrorText(std::string_view file_name, int code);
 // The description + " while writing " + file name, for a failure of an output already open.

@@ -20,12 +20,6 @@ int InterruptTest(void* opaque) {
   return static_cast<PlaybackContext*>(opaque)->abort_request ? 1 : 0;
 }
 
-std::string Formatted(const char* format, const std::string& file_name) {
-  char text[1200];
-  snprintf(text, sizeof text, format, file_name.c_str());
-  return text;
-}
-
 bool OpenInput(PlaybackContext& context) {
   AVDictionary* raw_options = nullptr;
   if (context.settings.frame_width > 0 && context.settings.frame_height > 0) {
@@ -50,7 +44,8 @@ bool OpenInput(PlaybackContext& context) {
     analysed = avformat_find_stream_info(context.input.get(), nullptr);
   }
   if (analysed < 0) {
-    context.host.SetLastError(Formatted("%s: could not find codec parameters", context.file_name));
+    context.host.SetLastError(
+        Format("%s: could not find codec parameters", context.file_name.c_str()));
     return false;
   }
   AVFormatContext& input = *context.input;
@@ -84,7 +79,7 @@ bool StartUp(PlaybackContext& context) {
   if (subtitle >= 0) OpenStreamComponent(context, subtitle);
   if (!context.HasVideo() && !context.HasAudio()) {
     context.host.SetLastError(
-        Formatted("%s: could not open codecs, no stream to play.", context.file_name));
+        Format("%s: could not open codecs, no stream to play.", context.file_name.c_str()));
     return false;
   }
   return true;

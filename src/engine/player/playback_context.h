@@ -22,8 +22,8 @@ extern "C" {
 
 #include "engine/engine_component.h"
 #include "engine/library_objects.h"
+#include "engine/manual_reset_signal.h"
 #include "engine/media_file_io.h"
-#include "engine/player/manual_event.h"
 #include "engine/player/overlay.h"
 #include "engine/player/packet_queue.h"
 #include "engine/player/player_types.h"
@@ -63,8 +63,8 @@ class PlaybackHost {
 
 // The player's flags and events that outlive one open file but the pipeline sets.
 struct PlayerSignals {
-  ManualEvent seek_done{true};
-  ManualEvent picture_after_seek{true};
+  ManualResetSignal seek_done{true};
+  ManualResetSignal picture_after_seek{true};
   std::atomic<bool> step{false};
   std::atomic<bool> seek_in_progress{false};
 };

@@ -7,13 +7,11 @@
 #include "engine/engine_logger.h"
 #include "engine/player/audio_output.h"
 #include "engine/player/player_core.h"
-#include "platform/main_thread.h"
 
 namespace korvex::engine {
 
 namespace {
 
-using platform::MainThread;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kToggleWait(250);
@@ -39,7 +37,7 @@ int64_t PlayerCore::ToPlayerTime(const PlaybackContext& context, double seconds)
 }
 
 void PlayerCore::WaitBeforeToggle() {
-  if (!signals_.seek_done.Wait(kToggleWait)) signals_.seek_done.Set();
+  if (!signals_.seek_done.WaitFor(kToggleWait)) signals_.seek_done.Set();
 }
 
 void PlayerCore::FlipPause(PlaybackContext& context) {
@@ -61,14 +59,14 @@ void PlayerCore::TogglePause(PlaybackContext& context) {
   // The decode thread after a step's picture. It must not wait for the player's lock, which
   // closing holds while it waits for the decode thread; its context lives while it runs.
   WaitBeforeToggle();
-  if (!context.paused && context.HasVideo() && !signals_.picture_after_seek.Wait(kToggleWait))
+  if (!context.paused && context.HasVideo() && !signals_.picture_after_seek.WaitFor(kToggleWait))
     signals_.picture_after_seek.Set();
   FlipPause(context);
 }
 
 void PlayerCore::Pause() {
   WaitBeforeToggle();
-  if (!signals_.picture_after_seek.Wait(kToggleWait)) signals_.picture_after_seek.Set();
+  if (!signals_.picture_after_seek.WaitFor(kToggleWait)) signals_.picture_after_seek.Set();
   {
     std::lock_guard lock(player_mutex_);
     if (!context_ || context_->paused) return;
@@ -132,11 +130,8 @@ void PlayerCore::Seek(int64_t position, TSeekFlags flags, bool wait_for_seek) {
     has_video = context.HasVideo();
   }
   if (!wait_for_seek) return;
-  MainThread::WaitPumping([this] { return signals_.seek_done.IsSet(); }, milliseconds::max(),
-                          milliseconds(100));
-  if (has_video)
-    MainThread::WaitPumping([this] { return signals_.picture_after_seek.IsSet(); },
-                            milliseconds::max(), milliseconds(100));
+  signals_.seek_done.WaitPumping(milliseconds(100));
+  if (has_video) signals_.picture_after_seek.WaitPumping(milliseconds(100));
 }
 
 void PlayerCore::RaiseState(TPlayState state) {

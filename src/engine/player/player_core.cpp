@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/engine_logger.h"
+#include "engine/engine_texts.h"
 #include "engine/player/demux_thread.h"
 #include "engine/player/video_decoder.h"
 #include "platform/main_thread.h"
@@ -70,10 +71,7 @@ bool PlayerCore::StartOutput() {
   // Ctrl+C and the like stay the program's own business.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(kOutputSystems) != 0) {
-    char text[600];
-    snprintf(text, sizeof text, "Could not initialize SDL with ScreenHandle(%u): %s", 0u,
-             SDL_GetError());
-    Fail(text);
+    Fail(Format("Could not initialize SDL with ScreenHandle(%u): %s", 0u, SDL_GetError()));
     return false;
   }
   output_up_ = true;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/converter/rgb_converter.h"
+#include "engine/manual_reset_signal.h"
 #include "engine/player/event_ring.h"
 #include "engine/player/media_player.h"
 #include "engine/player/picture_display.h"
@@ -85,7 +86,7 @@ class PlayerCore final : public PlaybackHost {
   std::string file_name_;                     // guarded by player_mutex_
   PlayerSignals signals_;
   PlayerEventRing ring_;
-  ManualEvent playback_finished_{true};
+  ManualResetSignal playback_finished_{true};
   std::atomic<bool> event_thread_done_{true};
   std::thread playback_thread_, event_thread_;
   std::atomic<uint32_t> event_type_{0};  // the event queue's type for our events

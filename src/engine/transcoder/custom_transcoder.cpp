@@ -1,6 +1,5 @@
 #include "engine/transcoder/custom_transcoder.h"
 
-#include <cstdarg>
 #include <exception>
 
 #include "engine/codec_lock.h"
@@ -19,19 +18,6 @@ void TranscoderState::Log(TLogLevel level, std::string_view text) const {
 }
 
 void Fail(std::string text) { throw EngineException(std::move(text)); }
-
-std::string Format(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  va_list counting;
-  va_copy(counting, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, counting);
-  va_end(counting);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-  va_end(arguments);
-  return text;
-}
 
 const char* KindName(AVMediaType type) {
   const char* name = av_get_media_type_string(type);

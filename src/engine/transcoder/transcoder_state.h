@@ -22,6 +22,7 @@ extern "C" {
 
 #include "engine/engine_component.h"
 #include "engine/engine_logger.h"
+#include "engine/engine_texts.h"
 #include "engine/engine_types.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
 #include "engine/library_objects.h"
@@ -225,8 +226,6 @@ struct TranscoderState {
 
 // Raises EngineException with the text; the common end of every fatal failure.
 [[noreturn]] void Fail(std::string text);
-// printf-style text.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "#%d.%d (%s)" texts name streams by file, index and kind.
 const char* KindName(AVMediaType type);
 
