@@ -136,8 +136,7 @@ void PlayerCore::Seek(int64_t position, TSeekFlags flags, bool wait_for_seek) {
 
 void PlayerCore::RaiseState(TPlayState state) {
   player_.state_ = state;
-  const Handlers handlers = CurrentHandlers();
-  if (handlers.on_state)
+  if (HasHandler(&Handlers::on_state))
     ring_.Put({PlayerEvent::kState, state});
   else if (state == psStop)
     ring_.Put({PlayerEvent::kQuit, 0});
@@ -173,7 +172,7 @@ void PlayerCore::UpdatePosition(PlaybackContext& context) {
       report = true;
     }
   }
-  if (report && CurrentHandlers().on_position) ring_.Put({PlayerEvent::kPosition, position});
+  if (report && HasHandler(&Handlers::on_position)) ring_.Put({PlayerEvent::kPosition, position});
   if (!context.live_capture && !context.end_reported && context.end_reached) {
     if (context.HasVideo()) context.end_reported = true;
     RaiseState(psEnd);

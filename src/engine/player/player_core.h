@@ -77,6 +77,12 @@ class PlayerCore final : public PlaybackHost {
   void WaitBeforeToggle();
   void FlipPause(PlaybackContext& context);
   Handlers CurrentHandlers();
+  // Whether a handler is assigned, without copying it (asked at every refresh).
+  template <typename Handler>
+  bool HasHandler(Handler Handlers::*handler) {
+    std::lock_guard lock(handlers_mutex_);
+    return static_cast<bool>(handlers_.*handler);
+  }
   int64_t ToPlayerTime(const PlaybackContext& context, double seconds) const;
 
   TCustomMediaPlayer& player_;
