@@ -24,6 +24,8 @@ inline constexpr const char* kProductTitle = "Korvex AVI to MOV Converter";
 inline constexpr const char* kInitialVersionText = " ver 1.60 ";
 inline constexpr const char* kHelpUrl = "https://www.korvexsoft.com/video-converter/help.html";
 inline constexpr const char* kWebsiteUrl = "https://www.korvexsoft.com/video-converter/";
+// The support and contact page, opened from the Help menu.
+inline constexpr const char* kSupportUrl = "https://www.korvexsoft.com/support.html";
 
 class TGlobalObject {
  public:
