@@ -11,10 +11,9 @@ build: setup
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-# Starts what the build has: for now the headless front end's overview of the settings
-# and the format catalogue.
+# Starts the application.
 run: build
-	build/default/bin/korvex-convert --info
+	build/default/bin/korvex-video-converter
 
 test: unit fuzz-smoke
 

@@ -62,6 +62,14 @@ bool AppSettings::Mute() const { return ini_.ReadInteger(kSettingsSection, kMute
 
 void AppSettings::SetMute(bool mute) { ini_.WriteBool(kSettingsSection, kMuteKey, mute); }
 
+std::string AppSettings::WindowGeometry() const {
+  return ini_.ReadString(kWindowSection, "MainWindow", "");
+}
+
+void AppSettings::SetWindowGeometry(const std::string& geometry) {
+  ini_.WriteString(kWindowSection, "MainWindow", geometry);
+}
+
 bool AppSettings::SnapFullSize() const {
   return ini_.ReadBool(kSettingsSection, "snapFullSize", true);
 }

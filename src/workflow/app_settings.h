@@ -10,6 +10,8 @@ namespace korvex::workflow {
 
 inline constexpr const char* kSettingsSection = "settings";
 inline constexpr const char* kGroupStatesSection = "lstformat";
+// Where the main window was on the screen, as the window system describes it.
+inline constexpr const char* kWindowSection = "window";
 
 inline constexpr const char* kDefaultFormatName = "Apple iPod Video MPEG-4 Movie (*.mp4)";
 // The name the format settings dialog assumes when none is stored.
@@ -53,6 +55,10 @@ class AppSettings {
   bool SnapBmp() const;
   bool SnapJpg() const;
   int JpgQuality() const;
+
+  // The main window's size and place when it was last closed (opaque text); empty when none.
+  std::string WindowGeometry() const;
+  void SetWindowGeometry(const std::string& geometry);
 
   // "lstformat": true (the default) when the group is shown collapsed.
   bool GroupCollapsed(int group) const;

@@ -1,0 +1,25 @@
+#include "ui/application_start.h"
+
+#include <QTimer>
+
+#include "ui/splash_window.h"
+
+namespace korvex::ui {
+
+StartedApplication::~StartedApplication() = default;
+
+StartedApplication StartApplication(MainWindowServices services, const QStringList& files) {
+  StartedApplication started;
+  started.main_window = std::make_unique<TfrmMain>(services);
+  started.splash = std::make_unique<TfrmCover>(started.main_window.get());
+  started.splash->show();
+  started.splash->repaint();
+  started.main_window->show();
+  if (!files.isEmpty()) {
+    TfrmMain* window = started.main_window.get();
+    QTimer::singleShot(0, window, [window, files] { window->AddDroppedPaths(files); });
+  }
+  return started;
+}
+
+}  // namespace korvex::ui
