@@ -76,7 +76,11 @@ class FormatChooserBinding : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Tells the chooser where the field is, in the coordinates of the list's parent.
+  // A widget's rectangle in the coordinates of the list's parent.
+  QRect InListParent(const QWidget& widget) const;
+  // The field and the drop button together: the list's left edge and width.
+  QRect FieldSpan() const;
+  // Tells the chooser where the field is.
   void UpdateFieldEdges();
   void HideList();
   // True for the field, the drop button and the list with everything inside them.
