@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 #include <iterator>
 
 #include "platform/app_paths.h"
@@ -80,7 +81,9 @@ void JobListView::ShowColumns() {
   header()->setVisible(columns > 0);
   for (int column = 0; column < columns && column < int(std::size(workflow::kJobListColumns));
        ++column) {
-    header()->resizeSection(column, workflow::kJobListColumns[column].Width);
+    // The design width, or the caption's width where the font needs more.
+    header()->resizeSection(column, std::max(workflow::kJobListColumns[column].Width,
+                                             header()->sectionSizeHint(column)));
   }
   viewport()->update();
 }
