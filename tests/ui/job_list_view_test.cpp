@@ -192,11 +192,13 @@ TEST_F(JobListViewTest, KeysAndClicksBecomeTheMainWindowsSignals) {
   QTest::keyClick(&view, Qt::Key_Space);
   EXPECT_FALSE(list.Row(1).Checked);
 
+  // The right button, through the window as the user's: the row under the pointer is selected
+  // and the menu asked for where the pointer is.
   const QPoint at = CellCentre(0, 1);
-  QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
-  QCoreApplication::sendEvent(view.viewport(), &right_click);
+  QTest::mouseClick(view.windowHandle(), Qt::RightButton, {}, view.viewport()->mapTo(&view, at));
   ASSERT_EQ(menu.size(), 1);
   EXPECT_EQ(menu.at(0).at(0).toPoint(), view.viewport()->mapToGlobal(at));
+  EXPECT_EQ(list.Selected(), 0);
 }
 
 TEST_F(JobListViewTest, DroppedLocalFilesAndFoldersAreReported) {
