@@ -5,6 +5,7 @@
 
 #include "workflow/destination_name.h"
 #include "workflow/format_profile.h"
+#include "workflow/media_files.h"
 #include "workflow/message_reason.h"
 
 namespace korvex::workflow {
@@ -71,9 +72,15 @@ int RunAddCommand(JobList& list, const JobListAddContext& context,
                   const std::string& library_folder) {
   if (!context.converter.LoadAVLib(library_folder)) return 0;
   const std::vector<std::string> paths =
-      context.dialogs.OpenFiles("Open", {{"AVI files", {"*.avi"}}, {"All files", {"*"}}}, "", true);
+      context.dialogs.OpenFiles("Open", AddCommandFilters(), "", true);
   if (paths.empty()) return 0;
   return AddFilesToJobList(list, paths, context);
+}
+
+int AddDroppedPaths(JobList& list, const std::vector<std::string>& paths,
+                    const JobListAddContext& context, const std::string& library_folder) {
+  if (!context.converter.LoadAVLib(library_folder)) return 0;
+  return AddFilesToJobList(list, ExpandDroppedPaths(paths), context);
 }
 
 void RunClearCommand(JobList& list, engine::TCustomMediaConverter& converter) {

@@ -44,6 +44,13 @@ int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
 int RunAddCommand(JobList& list, const JobListAddContext& context,
                   const std::string& library_folder);
 
+// Adds dropped files and folders: loads the engine's libraries from `library_folder` (nothing
+// happens when they cannot be loaded), puts the media files inside each folder in its place
+// (ExpandDroppedPaths) and adds the paths as the Add command does. Returns the number of rows
+// added.
+int AddDroppedPaths(JobList& list, const std::vector<std::string>& paths,
+                    const JobListAddContext& context, const std::string& library_folder);
+
 // The Clear command: nothing happens to an empty list; otherwise the converter's task list is
 // cleared and every row removed.
 void RunClearCommand(JobList& list, engine::TCustomMediaConverter& converter);

@@ -146,6 +146,26 @@ TEST_F(JobListCommandsTest, AddCommandDoesNothingWhenCancelled) {
   EXPECT_EQ(RunAddCommand(list, {converter, *settings, format_ini, dialogs}, Root()), 1);
 }
 
+TEST_F(JobListCommandsTest, DroppedFolderAddsTheMediaFilesInsideIt) {
+  const std::string folder = Root() + "/drop";
+  fs::create_directory(folder);
+  const std::string b = Copy(Sample::kMkvVideoOnly, "drop/b.MKV");
+  const std::string a = Copy(Sample::kAviMpeg4Mp3, "drop/a.avi");
+  Copy(Sample::kAviMpeg4Mp3, "drop/.hidden.avi");
+  Copy(Sample::kNotMedia, "drop/notes.txt");
+  const std::string single = Copy(Sample::kAviMpeg4Mp3, "single.avi");
+
+  EXPECT_EQ(
+      AddDroppedPaths(list, {single, folder}, {converter, *settings, format_ini, dialogs}, Root()),
+      3);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Row(0).Caption, single);
+  EXPECT_EQ(list.Row(1).Caption, a);
+  EXPECT_EQ(list.Row(2).Caption, b);
+  EXPECT_EQ(list.Selected(), 0);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(JobListCommandsTest, ClearTakesTheRowsAndTheConvertersTasks) {
   ASSERT_EQ(Add({Copy(Sample::kMkvVideoOnly, "clip.mkv")}), 1);
   ASSERT_GE(converter.AddTask(list.Row(0).Caption), 0);
