@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/app_paths.h"
+#include "ui/skin_pictures.h"
 
 namespace korvex::ui {
 
@@ -30,10 +30,6 @@ constexpr QPoint kIconOffset(20, -1);
 constexpr QPoint kGroupTextOffset(45, 2);
 constexpr QPoint kFormatTextOffset(25, 2);
 constexpr int kGlyphSize = 16;
-
-QPixmap SkinPicture(const std::string& name) {
-  return QPixmap(QString::fromStdString(platform::DataFilePath("skin/" + name)));
-}
 
 }  // namespace
 

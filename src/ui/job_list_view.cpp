@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/app_paths.h"
+#include "ui/skin_pictures.h"
 #include "ui/job_list_model.h"
 #include "ui/job_row_delegate.h"
 
@@ -44,7 +44,7 @@ bool AcceptAsCopy(DragEvent* event) {
 
 JobListView::JobListView(QWidget* parent)
     : QTreeView(parent),
-      empty_picture_(QString::fromStdString(platform::DataFilePath("skin/lvBack.bmp"))) {
+      empty_picture_(SkinPicture("lvBack.bmp")) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

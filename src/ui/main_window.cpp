@@ -12,6 +12,8 @@
 #include "platform/app_paths.h"
 #include "platform/main_thread.h"
 #include "ui/format_chooser_view.h"
+#include "ui/job_list_view.h"
+#include "ui/skin_pictures.h"
 #include "ui/korvex_application.h"
 #include "ui/progress_window.h"
 #include "ui_main_window.h"
@@ -46,7 +48,7 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
   chooser_ = std::make_unique<workflow::TFormatChooser>(workflow::ChooserVariant::kMainWindow,
                                                         *settings_);
   chooser_binding_ =
-      std::make_unique<FormatChooserBinding>(*chooser_, form_->edt1, form_->imgbtn1, form_->lst1);
+      std::make_unique<FormatChooserBinding>(*chooser_, *form_->edt1, *form_->imgbtn1, *form_->lst1);
   form_->lvFIles->SetJobList(jobs_);
 
   RestorePlace();
@@ -65,6 +67,8 @@ void TfrmMain::RestorePlace() {
 }
 
 TfrmMain::~TfrmMain() {
+  // The list's view goes before the list it shows (the window's children would outlive it).
+  delete form_->lvFIles;
   if (shut_down_) return;
   // The program ends without the close query (the session ends): nothing may be lost, and no
   // window is left to report a settings file that cannot be written.
