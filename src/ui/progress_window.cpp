@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "platform/app_paths.h"
@@ -63,8 +64,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   SetPaused(false);
   form_->btnPause->setFocus();
   ClearPreview();
-  form_->progbarFile->setRange(0, 100);
-  form_->progbarFile->setValue(0);
+  ShowPercent(0);
 
   std::vector<int64_t> lengths;
   for (const workflow::BuiltTask& task : controller_.Tasks()) lengths.push_back(task.MediaLength);
@@ -92,7 +92,7 @@ void TfrmProgress::Close() {
 }
 
 void TfrmProgress::ShowProgress(const workflow::ProgressLabels& labels) {
-  if (labels.Percent >= 0) form_->progbarFile->setValue(labels.Percent);
+  ShowPercent(labels.Percent);
   form_->lblTime->setText(Text(labels.Time));
   form_->lblLength->setText(Text(labels.Length));
   form_->lblSize->setText(Text(labels.Size));
@@ -105,7 +105,7 @@ void TfrmProgress::ShowProgress(const workflow::ProgressLabels& labels) {
 }
 
 void TfrmProgress::TaskEnded(const engine::TTerminateInfo& info) {
-  if (info.Finished) form_->progbarFile->setValue(100);
+  if (info.Finished) ShowPercent(100);
   estimate_.TaskEnded(info.TaskIndex, info.Finished);
 }
 
@@ -152,6 +152,12 @@ void TfrmProgress::SetPaused(bool paused) {
     paused_for_ += Clock::now() - paused_since_;
   }
   if (OnPausedChanged) OnPausedChanged(paused);
+}
+
+void TfrmProgress::ShowPercent(int percent) {
+  // A task of unknown length has no share done: the bar only shows that it is busy.
+  form_->progbarFile->setRange(0, percent < 0 ? 0 : 100);
+  form_->progbarFile->setValue(std::max(percent, 0));
 }
 
 void TfrmProgress::ClearPreview() {

@@ -64,6 +64,8 @@ class TfrmProgress : public QDialog, public workflow::ProgressView {
   void imgbtnSnapClick();
 
   void SetPaused(bool paused);
+  // 0..100, or -1 when the task's length is not known.
+  void ShowPercent(int percent);
   void ClearPreview();
   void PaintPreview(const engine::Bitmap24& picture);
   void ShowRunTimes();

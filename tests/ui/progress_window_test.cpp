@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -203,6 +204,45 @@ TEST_F(ProgressWindowTest, BatchOfTwoFilesRunsToTheEndAndTheWindowClosesItself) 
   EXPECT_EQ(power_off.requests, 0);
   for (const workflow::BuiltTask& task : controller->Tasks()) {
     EXPECT_NO_THROW(fixtures::DecodePicture(task.Output.FileName, 0)) << task.Output.FileName;
+  }
+}
+
+TEST_F(ProgressWindowTest, ReportShowsItsFiguresOnOneLineEach) {
+  window->layout()->activate();
+  QProgressBar& bar = Find<QProgressBar>("progbarFile");
+  const std::string long_path = "/home/user/" + std::string(200, 'x') + ".avi";
+  struct Case {
+    int percent;
+    std::string output;
+    int maximum;  // 0: busy, the share done is not known
+    int value;
+  };
+  const Case cases[] = {
+      {40, "/home/user/clip.avi", 100, 40},
+      {-1, "/home/user/clip.avi", 0, 0},
+      {100, long_path, 100, 100},
+  };
+  for (const Case& c : cases) {
+    workflow::ProgressLabels labels;
+    labels.Percent = c.percent;
+    labels.Time = "12 Second";
+    labels.Length = "60 Second";
+    labels.Size = "345 kb";
+    labels.Progress = "[1/3]";
+    labels.Output = c.output;
+    window->ShowProgress(labels);
+    EXPECT_EQ(bar.maximum(), c.maximum) << c.percent;
+    EXPECT_EQ(bar.value(), c.value) << c.percent;
+    EXPECT_EQ(Text("lblTime"), "12 Second");
+    EXPECT_EQ(Text("lblLength"), "60 Second");
+    EXPECT_EQ(Text("lblSize"), "345 kb");
+    EXPECT_EQ(Text("lblProgress"), "[1/3]");
+    QLabel& output = Find<QLabel>("lblOutput");
+    EXPECT_EQ(output.toolTip().toStdString(), c.output);
+    EXPECT_LE(output.fontMetrics().horizontalAdvance(output.text()), output.width());
+    // A path too long for the line keeps its start and its end.
+    EXPECT_TRUE(output.text().startsWith("/home/user/")) << output.text().toStdString();
+    EXPECT_TRUE(output.text().endsWith(".avi")) << output.text().toStdString();
   }
 }
 
