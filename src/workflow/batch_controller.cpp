@@ -1,6 +1,7 @@
 #include "workflow/batch_controller.h"
 
 #include "platform/main_thread.h"
+#include "workflow/batch_time_estimate.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_builder.h"
 #include "workflow/message_reason.h"
@@ -134,6 +135,8 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
   }
   input.ForceFormat = probe.FormatName();
   input.StartTime = job.TrimStart;
+  engine::TFileStreamInfo source_info;
+  probe.GetFileStreamInfo(source_info);
 
   // The name is taken on disk at once, so that jobs of this batch and other runs writing into
   // the same folder all get names of their own; the task's output replaces the empty file
@@ -175,7 +178,8 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
   handed_over = true;
   probe.CloseFile();
   checked_rows_.push_back(row);
-  tasks_.push_back({std::move(input), std::move(output)});
+  tasks_.push_back({std::move(input), std::move(output),
+                    TaskMediaLength(source_info.Duration, job.TrimStart, job.TrimDuration)});
   task_effects_.push_back({EffectsOf(job), job.TrimStart});
 }
 
@@ -189,6 +193,7 @@ void BatchController::ReportSkipped() {
 }
 
 void BatchController::StartRun() {
+  preview_ = engine::Bitmap24();
   running_ = true;
   context_.converter.StartTask(1);
 }

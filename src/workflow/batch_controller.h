@@ -42,6 +42,8 @@ struct SkippedJob {
 struct BuiltTask {
   engine::TInputOptions Input;
   engine::TOutputOptions Output;
+  // Microseconds of the source the task converts; -1 when the source's length is not known.
+  int64_t MediaLength = -1;
 };
 
 // True when the job changes its frames: an adjustment away from neutral, or a watermark that
@@ -70,7 +72,8 @@ class BatchController {
   // without having written its file. Returns the number of tasks; 0 means there is nothing to
   // run. What the parameter builder raises ends the start with no task or name left behind.
   int BuildTasks();
-  // Starts the built tasks, one at a time on a worker thread.
+  // Starts the built tasks, one at a time on a worker thread. The picture of an earlier run is
+  // dropped.
   void StartRun();
   // Stops the run, waiting for the running task to end.
   void StopRun();

@@ -48,6 +48,8 @@ ProgressLabels MakeProgressLabels(const engine::TProgressInfo& info, int tasks_c
   labels.Progress =
       "[" + std::to_string(info.TaskIndex + 1) + "/" + std::to_string(tasks_count) + "]";
   labels.Output = OutputLabel(source_path);
+  labels.CurrentDuration = info.CurrentDuration;
+  labels.TotalDuration = info.TotalDuration;
   return labels;
 }
 

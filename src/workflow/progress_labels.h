@@ -1,6 +1,7 @@
-// The texts the progress window shows for a task's progress report.
+// The texts the progress window shows for a task's progress report, and the times behind them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/converter/converter_events.h"
@@ -12,11 +13,13 @@ struct ProgressLabels {
   // Share of the task's length converted, 0..100; -1 when the length is not known, so that no
   // percentage can be given.
   int Percent = -1;
-  std::string Time;      // seconds converted: "12 Second"
-  std::string Length;    // the task's length: "60 Second"; empty when not known
-  std::string Size;      // kilobytes written: "345 kb"
-  std::string Progress;  // the task among the run's tasks: "[1/3]"
-  std::string Output;    // the source path, shortened by OutputLabel
+  std::string Time;             // seconds converted: "12 Second"
+  std::string Length;           // the task's length: "60 Second"; empty when not known
+  std::string Size;             // kilobytes written: "345 kb"
+  std::string Progress;         // the task among the run's tasks: "[1/3]"
+  std::string Output;           // the source path, shortened by OutputLabel
+  int64_t CurrentDuration = 0;  // microseconds of the task's media converted
+  int64_t TotalDuration = -1;   // microseconds the task is expected to convert; -1 unknown
 };
 
 ProgressLabels MakeProgressLabels(const engine::TProgressInfo& info, int tasks_count,

@@ -181,6 +181,39 @@ TEST_F(BatchControllerTest, SourceGoneSinceAddingIsReportedAndTheOtherJobsStillR
   EXPECT_EQ(opened_folders.size(), 1u);
 }
 
+TEST_F(BatchControllerTest, EachTaskKnowsHowMuchOfItsSourceItConverts) {
+  AddRows(Sample::kAviMpeg4Mp3, 3);
+  list.Record(1).TrimStart = 500'000;
+  list.Record(1).TrimDuration = 1'000'000;
+  list.Record(2).TrimStart = 1'500'000;
+  engine::TMediaProbe& probe = converter.AVProbe();
+  ASSERT_TRUE(probe.LoadFile(list.Row(0).Caption));
+  engine::TFileStreamInfo source;
+  probe.GetFileStreamInfo(source);
+  probe.CloseFile();
+  ASSERT_GT(source.Duration, 1'500'000);
+
+  ASSERT_EQ(controller->BuildTasks(), 3);
+  EXPECT_EQ(controller->Tasks()[0].MediaLength, source.Duration);
+  EXPECT_EQ(controller->Tasks()[1].MediaLength, 1'000'000);
+  EXPECT_EQ(controller->Tasks()[2].MediaLength, source.Duration - 1'500'000);
+  converter.ClearTasks();
+}
+
+TEST_F(BatchControllerTest, NextRunStartsWithoutThePictureOfTheLastOne) {
+  AddRows(Sample::kMkvVideoOnly, 1);
+  ASSERT_EQ(controller->BuildTasks(), 1);
+  Run();
+  ASSERT_FALSE(controller->PreviewPicture().Empty());
+
+  ASSERT_EQ(controller->BuildTasks(), 1);
+  controller->StartRun();
+  // Nothing of the new run has been handed to this thread yet.
+  EXPECT_TRUE(controller->PreviewPicture().Empty());
+  ASSERT_TRUE(platform::MainThread::WaitPumping([this] { return !controller->Running(); },
+                                                std::chrono::seconds(120)));
+}
+
 TEST_F(BatchControllerTest, StartDuringARunIsRefusedAndTheRunGoesOn) {
   AddRows(Sample::kMkvVideoOnly, 2);
   ASSERT_EQ(controller->BuildTasks(), 2);
