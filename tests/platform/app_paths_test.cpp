@@ -34,6 +34,12 @@ TEST_F(AppPathsTest, AppDataOverrideIsCreatedAndGetsTheDeliveredFormatIni) {
   }
 }
 
+TEST_F(AppPathsTest, SkinPicturesAreFoundBesideTheFormatIni) {
+  const std::string picture = DataFilePath("skin/avimovcover.jpg");
+  EXPECT_TRUE(picture.ends_with("/share/korvex-video-converter/skin/avimovcover.jpg")) << picture;
+  EXPECT_EQ(DataFilePath("skin/no-such-picture.png"), "");
+}
+
 TEST_F(AppPathsTest, ExistingFormatIniIsNotOverwritten) {
   const std::string copy = AppData() + "/" + kFormatIniName;
   WriteFile(copy, "[Mine]\nedited=1\n");
