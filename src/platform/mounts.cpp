@@ -1,5 +1,6 @@
 #include "platform/mounts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,15 +43,15 @@ bool MountPointHolds(const std::string& mount_point, const std::string& path) {
   return path.size() == mount_point.size() || path[mount_point.size()] == '/';
 }
 
-}  // namespace
+struct MountEntry {
+  std::string mount_point;
+  std::string type;
+};
 
-std::string MountFileSystemType(const std::string& path, const std::string& mount_table) {
+// The entries of the table that name a device, a mount point and a type.
+std::vector<MountEntry> ReadMountTable(const std::string& mount_table) {
+  std::vector<MountEntry> entries;
   std::ifstream table(mount_table);
-  if (!table) return {};
-  const std::string target = ResolvedPath(path);
-  std::string best_type;
-  std::size_t best_length = 0;
-  bool found = false;
   std::string line;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
@@ -58,6 +59,19 @@ std::string MountFileSystemType(const std::string& path, const std::string& moun
     if (!(fields >> device >> mount_point >> type)) continue;
     mount_point = DecodeOctalEscapes(mount_point);
     if (mount_point.size() > 1 && mount_point.back() == '/') mount_point.pop_back();
+    entries.push_back({mount_point, type});
+  }
+  return entries;
+}
+
+}  // namespace
+
+std::string MountFileSystemType(const std::string& path, const std::string& mount_table) {
+  const std::string target = ResolvedPath(path);
+  std::string best_type;
+  std::size_t best_length = 0;
+  bool found = false;
+  for (const auto& [mount_point, type] : ReadMountTable(mount_table)) {
     if (!MountPointHolds(mount_point, target)) continue;
     if (!found || mount_point.size() >= best_length) {
       best_type = type;
@@ -66,6 +80,19 @@ std::string MountFileSystemType(const std::string& path, const std::string& moun
     }
   }
   return best_type;
+}
+
+std::vector<std::string> VolumeMountPoints(const std::string& mount_table) {
+  std::vector<std::string> points;
+  for (const MountEntry& entry : ReadMountTable(mount_table)) {
+    const std::string& point = entry.mount_point;
+    const bool volume = point.starts_with("/media/") || point.starts_with("/mnt/") ||
+                        point.starts_with("/run/media/");
+    if (volume && std::find(points.begin(), points.end(), point) == points.end()) {
+      points.push_back(point);
+    }
+  }
+  return points;
 }
 
 bool IsOpticalDiscPath(const std::string& path, const std::string& mount_table) {

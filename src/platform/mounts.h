@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvex::platform {
 
@@ -17,5 +18,9 @@ std::string MountFileSystemType(const std::string& path,
 
 // True when the path lies on a CD, DVD or Blu-ray file system (iso9660 or udf).
 bool IsOpticalDiscPath(const std::string& path, const std::string& mount_table = kMountTablePath);
+
+// The mount points of volumes mounted for the user: those below /media, /mnt and /run/media,
+// in the table's order, each once. Empty when the table cannot be read.
+std::vector<std::string> VolumeMountPoints(const std::string& mount_table = kMountTablePath);
 
 }  // namespace korvex::platform

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_environment.h"
 
@@ -70,9 +71,23 @@ TEST_F(MountsTest, LinkIntoADiscCountsAsTheDisc) {
   EXPECT_TRUE(IsOpticalDiscPath(root_ + "/link/new", table_));
 }
 
+TEST_F(MountsTest, VolumesAreTheMountsBelowMediaMntAndRunMedia) {
+  WriteTable(
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+      "/dev/sdb1 /run/media/ann/USB\\040Stick vfat rw 0 0\n"
+      "/dev/sdc1 /mnt/backup ext4 rw 0 0\n"
+      "/dev/sdc1 /mnt/backup ext4 rw 0 0\n"
+      "/dev/sda2 /mediafiles ext4 rw 0 0\n"
+      "proc /proc proc rw 0 0\n");
+  EXPECT_EQ(VolumeMountPoints(table_),
+            (std::vector<std::string>{"/media/cdrom", "/run/media/ann/USB Stick", "/mnt/backup"}));
+}
+
 TEST_F(MountsTest, UnreadableTableTellsNothing) {
   EXPECT_EQ(MountFileSystemType("/", root_ + "/missing"), "");
   EXPECT_FALSE(IsOpticalDiscPath("/", root_ + "/missing"));
+  EXPECT_TRUE(VolumeMountPoints(root_ + "/missing").empty());
 }
 
 TEST(Mounts, TheSystemTableKnowsTheRoot) { EXPECT_NE(MountFileSystemType("/"), ""); }
