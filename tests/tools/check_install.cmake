@@ -13,6 +13,7 @@ set(profiles ${prefix}/share/korvex-video-converter/korvexavimovformat.ini)
 set(share ${prefix}/share)
 foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play ${profiles}
     ${share}/korvex-video-converter/skin/avimovcover.jpg
+    ${share}/korvex-video-converter/icons/hicolor/128x128/apps/korvex-video-converter.png
     ${share}/applications/korvex-video-converter.desktop
     ${share}/icons/hicolor/scalable/apps/korvex-video-converter.svg
     ${share}/icons/hicolor/48x48/apps/korvex-video-converter.png)
