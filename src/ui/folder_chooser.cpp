@@ -41,6 +41,10 @@ TfmDirectory::TfmDirectory(platform::Dialogs& dialogs, QWidget* parent, std::str
 
 TfmDirectory::~TfmDirectory() = default;
 
+void TfmDirectory::SetPrompt(const std::string& text) {
+  ui_->Label1->setText(QString::fromStdString(text));
+}
+
 void TfmDirectory::SetInitialDir(const std::string& folder) { initial_dir_ = folder; }
 
 std::string TfmDirectory::Choose(const std::string& initial_folder) {

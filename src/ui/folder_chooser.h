@@ -25,6 +25,8 @@ class TfmDirectory : public QDialog {
                         std::string mount_table = platform::kMountTablePath);
   ~TfmDirectory() override;
 
+  // The text above the tree; "Please select an output directory:" unless set.
+  void SetPrompt(const std::string& text);
   // The folder selected at every show; the home folder when it does not exist.
   void SetInitialDir(const std::string& folder);
   // The chosen folder after Ok; empty after Cancel or while none was chosen.

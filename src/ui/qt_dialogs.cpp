@@ -118,7 +118,8 @@ std::string QtDialogs::ChooseFolder(const std::string& caption, const std::strin
     chooser_ = new TfmDirectory(*this, owner);
     owns_chooser_ = owner == nullptr;
   }
-  if (!caption.empty()) chooser_->setWindowTitle(QString::fromStdString(caption));
+  // The caller's caption is the prompt above the tree; the window keeps its title "Browse".
+  if (!caption.empty()) chooser_->SetPrompt(caption);
   return chooser_->Choose(initial_folder);
 }
 

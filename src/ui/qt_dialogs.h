@@ -27,7 +27,8 @@ class QtDialogs : public platform::Dialogs {
   std::vector<std::string> OpenFiles(const std::string& caption,
                                      const std::vector<platform::FileFilter>& filters,
                                      const std::string& initial_folder, bool multiple) override;
-  // The folder chooser, made on first use with the active window as its owner and reused.
+  // The folder chooser, made on first use with the active window as its owner and reused;
+  // the caption is the prompt shown above its folder tree.
   std::string ChooseFolder(const std::string& caption, const std::string& initial_folder) override;
 
   // The filter entry of an open-file dialog: "Video files (*.avi *.mp4)".

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -135,14 +136,15 @@ TEST_F(QtDialogsFilesTest, ChooseFolderReusesOneChooserOwnedByTheActiveWindow) {
     first = dynamic_cast<TfmDirectory*>(&chooser);
     EXPECT_EQ(chooser.parentWidget(), &owner);
     EXPECT_EQ(chooser.windowTitle().toStdString(), "Browse");
+    EXPECT_EQ(chooser.findChild<QLabel*>("Label1")->text().toStdString(), "Pick a folder:");
     chooser.findChild<QPushButton*>("btnOk")->click();
   });
-  EXPECT_EQ(dialogs.ChooseFolder("Browse", Home() + "/films"), Home() + "/films");
+  EXPECT_EQ(dialogs.ChooseFolder("Pick a folder:", Home() + "/films"), Home() + "/films");
   WhenShown<QDialog>([&](QDialog& chooser) {
     EXPECT_EQ(&chooser, first);
     chooser.findChild<QPushButton*>("btnCancel")->click();
   });
-  EXPECT_EQ(dialogs.ChooseFolder("Browse", Home() + "/films"), "");
+  EXPECT_EQ(dialogs.ChooseFolder("Pick a folder:", Home() + "/films"), "");
 }
 
 }  // namespace
