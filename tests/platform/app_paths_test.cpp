@@ -34,6 +34,15 @@ TEST_F(AppPathsTest, AppDataOverrideIsCreatedAndGetsTheDeliveredFormatIni) {
   }
 }
 
+TEST_F(AppPathsTest, PicturesAreFoundBesideTheFormatIni) {
+  for (const std::string name :
+       {"skin/avimovcover.jpg", "icons/hicolor/128x128/apps/korvex-video-converter.png"}) {
+    const std::string picture = DataFilePath(name);
+    EXPECT_TRUE(picture.ends_with("/share/korvex-video-converter/" + name)) << picture;
+  }
+  EXPECT_EQ(DataFilePath("skin/no-such-picture.png"), "");
+}
+
 TEST_F(AppPathsTest, ExistingFormatIniIsNotOverwritten) {
   const std::string copy = AppData() + "/" + kFormatIniName;
   WriteFile(copy, "[Mine]\nedited=1\n");

@@ -1,6 +1,6 @@
-# Installs the build into a fresh prefix (both programs and the data) and runs the installed
-# korvex-convert from there, with a fresh settings folder: it must find the format profiles that
-# were installed beside it.
+# Installs the build into a fresh prefix (both programs, the data, the desktop entry and the
+# icons) and runs the installed korvex-convert from there, with a fresh settings folder: it must
+# find the format profiles that were installed beside it.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P check_install.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -10,7 +10,13 @@ if(NOT installed EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${installed})")
 endif()
 set(profiles ${prefix}/share/korvex-video-converter/korvexavimovformat.ini)
-foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play ${profiles})
+set(share ${prefix}/share)
+foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play ${profiles}
+    ${share}/korvex-video-converter/skin/avimovcover.jpg
+    ${share}/korvex-video-converter/icons/hicolor/128x128/apps/korvex-video-converter.png
+    ${share}/applications/korvex-video-converter.desktop
+    ${share}/icons/hicolor/scalable/apps/korvex-video-converter.svg
+    ${share}/icons/hicolor/48x48/apps/korvex-video-converter.png)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -1,0 +1,55 @@
+#include "ui/about_box.h"
+
+#include <QPixmap>
+#include <QPushButton>
+
+#include "platform/app_paths.h"
+#include "platform/shell.h"
+#include "ui_about_box.h"
+#include "workflow/global_object.h"
+
+namespace korvex::ui {
+namespace {
+
+constexpr QSize kDesignSize(340, 187);
+constexpr int kIconSide = 33;
+
+// The application icon at the label's size on this screen; null when the picture is missing.
+QPixmap IconPicture(qreal device_pixel_ratio) {
+  const QPixmap source(QString::fromStdString(
+      platform::DataFilePath("icons/hicolor/128x128/apps/korvex-video-converter.png")));
+  if (source.isNull()) return {};
+  const int side = qRound(kIconSide * device_pixel_ratio);
+  QPixmap scaled = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  scaled.setDevicePixelRatio(device_pixel_ratio);
+  return scaled;
+}
+
+}  // namespace
+
+TfrmAbout::TfrmAbout(QWidget* parent, UrlOpener open_url)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TfrmAbout>()),
+      open_url_(open_url ? std::move(open_url) : UrlOpener(platform::OpenUrl)) {
+  ui_->setupUi(this);
+  connect(ui_->btn1, &QPushButton::clicked, this, [this] { accept(); });
+  connect(ui_->lblWebsite, &QLabel::linkActivated, this, [this] { open_url_(website_url_); });
+}
+
+TfrmAbout::~TfrmAbout() = default;
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+  const workflow::TGlobalObject* global = workflow::GlobalObject();
+  const std::string title = global ? global->ProductTitle() : workflow::kProductTitle;
+  const std::string version = global ? global->VersionText() : workflow::kInitialVersionText;
+  website_url_ = global ? global->WebsiteUrl() : workflow::kWebsiteUrl;
+  setWindowTitle(tr("About"));
+  ui_->lblAppNameVer->setText(QString::fromStdString(title + version));
+  const QString url = QString::fromStdString(website_url_).toHtmlEscaped();
+  ui_->lblWebsite->setText(QString("<a href=\"%1\">%1</a>").arg(url));
+  ui_->img1->setPixmap(IconPicture(devicePixelRatioF()));
+  resize(kDesignSize.expandedTo(minimumSizeHint()));
+  QDialog::showEvent(event);
+}
+
+}  // namespace korvex::ui
