@@ -6,14 +6,15 @@
 
 namespace korvex::ui {
 
+StartedApplication::StartedApplication() = default;
+StartedApplication::StartedApplication(StartedApplication&&) noexcept = default;
 StartedApplication::~StartedApplication() = default;
 
 StartedApplication StartApplication(MainWindowServices services, const QStringList& files) {
   StartedApplication started;
   started.main_window = std::make_unique<TfrmMain>(services);
   started.splash = std::make_unique<TfrmCover>(started.main_window.get());
-  started.splash->show();
-  started.splash->repaint();
+  started.splash->ShowAtOnce();
   started.main_window->show();
   if (!files.isEmpty()) {
     TfrmMain* window = started.main_window.get();

@@ -16,6 +16,8 @@ class TfrmCover;
 struct StartedApplication {
   std::unique_ptr<TfrmMain> main_window;
   std::unique_ptr<TfrmCover> splash;
+  StartedApplication();
+  StartedApplication(StartedApplication&&) noexcept;
   ~StartedApplication();
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/main_thread.h"
+#include "ui/about_box.h"
 #include "ui/format_chooser_view.h"
 #include "ui/job_list_view.h"
 #include "ui/skin_pictures.h"
@@ -107,7 +108,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::ShowPreviewPanelAtRest() {
   form_->imgbtnPlay->setEnabled(true);
-  for (QWidget* button : {static_cast<QWidget*>(form_->imgbtnPause), form_->imgbtnStop,
+  for (QWidget* button : std::initializer_list<QWidget*>{form_->imgbtnPause, form_->imgbtnStop,
                           form_->imgbtnSnap, form_->imgbtnPre, form_->imgbtnNext})
     button->setEnabled(false);
   form_->trcPreview->setEnabled(false);
@@ -183,14 +184,14 @@ void TfrmMain::ClearList() {
 void TfrmMain::EnableListCommands() {
   const bool rows = !jobs_.Empty();
   form_->btnAdd->setEnabled(true);
-  for (QWidget* command : {static_cast<QWidget*>(form_->btnRemove), form_->btnClear,
+  for (QWidget* command : std::initializer_list<QWidget*>{form_->btnRemove, form_->btnClear,
                            form_->btnStart, form_->btnStartBelow})
     command->setEnabled(rows);
 }
 
 void TfrmMain::SetRunCommandsEnabled(bool enabled) {
   if (enabled) return EnableListCommands();
-  for (QWidget* command : {static_cast<QWidget*>(form_->btnAdd), form_->btnRemove,
+  for (QWidget* command : std::initializer_list<QWidget*>{form_->btnAdd, form_->btnRemove,
                            form_->btnClear, form_->btnStart, form_->btnStartBelow})
     command->setEnabled(false);
 }

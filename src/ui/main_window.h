@@ -18,6 +18,7 @@
 #include "workflow/batch_controller.h"
 #include "workflow/format_chooser.h"
 #include "workflow/job_list.h"
+#include "workflow/job_list_commands.h"
 
 class QAbstractButton;
 class QMenu;

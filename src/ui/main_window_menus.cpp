@@ -97,7 +97,7 @@ void TfrmMain::PopUp(QMenu& menu, QAbstractButton& button, QPoint offset) {
 void TfrmMain::ConnectCommands() {
   Ui::TfrmMain& f = *form_;
   // A press on a menu button that closes its open menu must not open it again.
-  for (QWidget* button : {static_cast<QWidget*>(f.menubtnFile), f.menubtnEdit, f.menubtnHelp,
+  for (QWidget* button : std::initializer_list<QWidget*>{f.menubtnFile, f.menubtnEdit, f.menubtnHelp,
                           f.btnEdit})
     button->setAttribute(Qt::WA_NoMouseReplay);
   const auto below = [](QAbstractButton* button) { return QPoint(0, button->height()); };
@@ -155,7 +155,7 @@ void TfrmMain::ConnectShareButtons() {
 }
 
 void TfrmMain::ShowAbout() {
-  if (!about_) about_ = std::make_unique<TfrmAbout>(this);
+  if (!about_) about_ = std::make_unique<TfrmAbout>(this, services_.open_url);
   about_->exec();
 }
 

@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, StartUpOnAFreshSettingsFolderShowsTheDefaults) {
   EXPECT_TRUE(main.findChild<QPlainTextEdit*>("mmoLog")->toPlainText().isEmpty());
 
   // The splash goes at its first tick once the main window shows.
-  started.splash->Tick();
+  started.splash->OnTimer();
   EXPECT_FALSE(started.splash->isVisible());
 }
 
