@@ -43,7 +43,6 @@ void TfrmAbout::showEvent(QShowEvent* event) {
   const std::string title = global ? global->ProductTitle() : workflow::kProductTitle;
   const std::string version = global ? global->VersionText() : workflow::kInitialVersionText;
   website_url_ = global ? global->WebsiteUrl() : workflow::kWebsiteUrl;
-  setWindowTitle(tr("About"));
   ui_->lblAppNameVer->setText(QString::fromStdString(title + version));
   const QString url = QString::fromStdString(website_url_).toHtmlEscaped();
   ui_->lblWebsite->setText(QString("<a href=\"%1\">%1</a>").arg(url));
