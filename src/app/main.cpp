@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   files.removeFirst();
   int status = 0;
   {
-    const ui::StartedApplication started = ui::StartApplication(
-        {dialogs, power_off, platform::OpenUrl, platform::OpenFolder}, files);
+    const ui::StartedApplication started =
+        ui::StartApplication({dialogs, power_off, platform::OpenUrl, platform::OpenFolder}, files);
     status = QApplication::exec();
   }
   engine::SetPreviewWindowFactory(nullptr);

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ui/skin_pictures.h"
 #include "ui/job_list_model.h"
 #include "ui/job_row_delegate.h"
+#include "ui/skin_pictures.h"
 
 namespace korvex::ui {
 
@@ -43,8 +43,7 @@ bool AcceptAsCopy(DragEvent* event) {
 }  // namespace
 
 JobListView::JobListView(QWidget* parent)
-    : QTreeView(parent),
-      empty_picture_(SkinPicture("lvBack.bmp")) {
+    : QTreeView(parent), empty_picture_(SkinPicture("lvBack.bmp")) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -84,6 +83,12 @@ void JobListView::ShowColumns() {
     // The design width, or the caption's width where the font needs more.
     header()->resizeSection(column, std::max(workflow::kJobListColumns[column].Width,
                                              header()->sectionSizeHint(column)));
+  }
+  // The source's path takes the room the other columns leave, so that it is cut as little
+  // as the window allows.
+  if (columns > 0) {
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
   }
   viewport()->update();
 }

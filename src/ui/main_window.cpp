@@ -2,9 +2,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <cstdio>
@@ -14,9 +14,9 @@
 #include "ui/about_box.h"
 #include "ui/format_chooser_view.h"
 #include "ui/job_list_view.h"
-#include "ui/skin_pictures.h"
 #include "ui/korvex_application.h"
 #include "ui/progress_window.h"
+#include "ui/skin_pictures.h"
 #include "ui_main_window.h"
 #include "workflow/global_object.h"
 #include "workflow/job_list_commands.h"
@@ -40,16 +40,16 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
   format_ini_ = std::make_unique<platform::IniFile>(global.FormatIniPath());
   converter_.SetPreview(true);
   converter_.SetPreviewBitmap(true);
-  batch_ = std::make_unique<workflow::BatchController>(workflow::BatchContext{
-      converter_, jobs_, *settings_, *format_ini_, services_.dialogs, services_.power_off,
-      services_.open_folder});
+  batch_ = std::make_unique<workflow::BatchController>(
+      workflow::BatchContext{converter_, jobs_, *settings_, *format_ini_, services_.dialogs,
+                             services_.power_off, services_.open_folder});
   batch_->SetOnStopPreview([this] { StopPreview(); });
   batch_->SetOnRunEnded([this] { SetRunCommandsEnabled(true); });
 
-  chooser_ = std::make_unique<workflow::TFormatChooser>(workflow::ChooserVariant::kMainWindow,
-                                                        *settings_);
-  chooser_binding_ =
-      std::make_unique<FormatChooserBinding>(*chooser_, *form_->edt1, *form_->imgbtn1, *form_->lst1);
+  chooser_ =
+      std::make_unique<workflow::TFormatChooser>(workflow::ChooserVariant::kMainWindow, *settings_);
+  chooser_binding_ = std::make_unique<FormatChooserBinding>(*chooser_, *form_->edt1,
+                                                            *form_->imgbtn1, *form_->lst1);
   form_->lvFIles->SetJobList(jobs_);
 
   RestorePlace();
@@ -92,15 +92,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
   ShowPreviewPanelAtRest();
   workflow::CheckFolderAtStartUp(*settings_, FolderSetting::kOutput);
   workflow::CheckFolderAtStartUp(*settings_, FolderSetting::kSnapshot);
-  form_->edDirectory->setText(
-      QString::fromStdString(settings_->Folder(FolderSetting::kOutput)));
+  form_->edDirectory->setText(QString::fromStdString(settings_->Folder(FolderSetting::kOutput)));
   RestoreVolumeAndMute();
 
   workflow::TGlobalObject* global = workflow::GlobalObject();
   if (global) {
     global->SetVersionText(workflow::TGlobalObject::FileVersionText());
     form_->lbl_appname->setText(
-        QString::fromStdString(global->ProductTitle() + global->VersionText()).trimmed());
+        QString::fromStdString(global->ProductTitle() + global->VersionText()));
   }
   chooser_->FillFormatChooser();
   chooser_binding_->Refresh();
@@ -108,8 +107,9 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::ShowPreviewPanelAtRest() {
   form_->imgbtnPlay->setEnabled(true);
-  for (QWidget* button : std::initializer_list<QWidget*>{form_->imgbtnPause, form_->imgbtnStop,
-                          form_->imgbtnSnap, form_->imgbtnPre, form_->imgbtnNext})
+  for (QWidget* button :
+       std::initializer_list<QWidget*>{form_->imgbtnPause, form_->imgbtnStop, form_->imgbtnSnap,
+                                       form_->imgbtnPre, form_->imgbtnNext})
     button->setEnabled(false);
   form_->trcPreview->setEnabled(false);
 }
@@ -185,21 +185,21 @@ void TfrmMain::EnableListCommands() {
   const bool rows = !jobs_.Empty();
   form_->btnAdd->setEnabled(true);
   for (QWidget* command : std::initializer_list<QWidget*>{form_->btnRemove, form_->btnClear,
-                           form_->btnStart, form_->btnStartBelow})
+                                                          form_->btnStart, form_->btnStartBelow})
     command->setEnabled(rows);
 }
 
 void TfrmMain::SetRunCommandsEnabled(bool enabled) {
   if (enabled) return EnableListCommands();
-  for (QWidget* command : std::initializer_list<QWidget*>{form_->btnAdd, form_->btnRemove,
-                           form_->btnClear, form_->btnStart, form_->btnStartBelow})
+  for (QWidget* command : std::initializer_list<QWidget*>{
+           form_->btnAdd, form_->btnRemove, form_->btnClear, form_->btnStart, form_->btnStartBelow})
     command->setEnabled(false);
 }
 
 TfrmProgress& TfrmMain::Progress() {
   if (!progress_) {
-    progress_ = std::make_unique<TfrmProgress>(this, converter_, *batch_, *settings_,
-                                               services_.dialogs);
+    progress_ =
+        std::make_unique<TfrmProgress>(this, converter_, *batch_, *settings_, services_.dialogs);
     progress_->OnPausedChanged = [this](bool paused) {
       form_->btnPause->setEnabled(!paused);
       form_->btnResume->setEnabled(paused);

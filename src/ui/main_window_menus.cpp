@@ -33,16 +33,26 @@ void TfrmMain::SetPictures() {
     QAbstractButton* button;
     const char* picture;
   } pictures[] = {
-      {form_->btnAdd, "btn_add.png"},         {form_->btnRemove, "btn_remove.png"},
-      {form_->btnClear, "btn_clear.png"},     {form_->btnSettings, "btn_settings.png"},
-      {form_->btnEdit, "btn_edit.png"},       {form_->btnStart, "btn_start.png"},
-      {form_->btnStartBelow, "btn_start_big.png"}, {form_->imgbtnPre, "btn_prev.png"},
-      {form_->imgbtnPlay, "btn_play.png"},    {form_->imgbtnPause, "btn_pause.png"},
-      {form_->imgbtnStop, "btn_stop.png"},    {form_->imgbtnNext, "btn_next.png"},
-      {form_->imgbtnSnap, "btn_snap.png"},    {form_->imgbtnMute, "btn_mute0.png"},
-      {form_->imgbtnfc, "share_facebook.png"}, {form_->imgbtngoogle, "share_google.png"},
-      {form_->imgbtntw, "share_twitter.png"}, {form_->imgbtndelicious, "share_delicious.png"},
-      {form_->imgbtndigg, "share_digg.png"},  {form_->imgbtnstumbleupon, "share_stumbleupon.png"},
+      {form_->btnAdd, "btn_add.png"},
+      {form_->btnRemove, "btn_remove.png"},
+      {form_->btnClear, "btn_clear.png"},
+      {form_->btnSettings, "btn_settings.png"},
+      {form_->btnEdit, "btn_edit.png"},
+      {form_->btnStart, "btn_start.png"},
+      {form_->btnStartBelow, "btn_start_big.png"},
+      {form_->imgbtnPre, "btn_prev.png"},
+      {form_->imgbtnPlay, "btn_play.png"},
+      {form_->imgbtnPause, "btn_pause.png"},
+      {form_->imgbtnStop, "btn_stop.png"},
+      {form_->imgbtnNext, "btn_next.png"},
+      {form_->imgbtnSnap, "btn_snap.png"},
+      {form_->imgbtnMute, "btn_mute0.png"},
+      {form_->imgbtnfc, "share_facebook.png"},
+      {form_->imgbtngoogle, "share_google.png"},
+      {form_->imgbtntw, "share_twitter.png"},
+      {form_->imgbtndelicious, "share_delicious.png"},
+      {form_->imgbtndigg, "share_digg.png"},
+      {form_->imgbtnstumbleupon, "share_stumbleupon.png"},
       {form_->imgbtnreddit, "share_reddit.png"},
   };
   for (const auto& entry : pictures) entry.button->setIcon(SkinIcon(entry.picture));
@@ -97,21 +107,19 @@ void TfrmMain::PopUp(QMenu& menu, QAbstractButton& button, QPoint offset) {
 void TfrmMain::ConnectCommands() {
   Ui::TfrmMain& f = *form_;
   // A press on a menu button that closes its open menu must not open it again.
-  for (QWidget* button : std::initializer_list<QWidget*>{f.menubtnFile, f.menubtnEdit, f.menubtnHelp,
-                          f.btnEdit})
+  for (QWidget* button :
+       std::initializer_list<QWidget*>{f.menubtnFile, f.menubtnEdit, f.menubtnHelp, f.btnEdit})
     button->setAttribute(Qt::WA_NoMouseReplay);
   const auto below = [](QAbstractButton* button) { return QPoint(0, button->height()); };
   connect(f.menubtnFile, &QToolButton::clicked, this,
           [this, &f, below] { PopUp(*file_menu_, *f.menubtnFile, below(f.menubtnFile)); });
   connect(f.menubtnEdit, &QToolButton::clicked, this,
           [this, &f, below] { PopUp(*edit_menu_, *f.menubtnEdit, below(f.menubtnEdit)); });
-  connect(f.btnEdit, &QToolButton::clicked, this, [this, &f] {
-    PopUp(*edit_menu_, *f.btnEdit, QPoint(4, f.btnEdit->height() - 5));
-  });
+  connect(f.btnEdit, &QToolButton::clicked, this,
+          [this, &f] { PopUp(*edit_menu_, *f.btnEdit, QPoint(4, f.btnEdit->height() - 5)); });
   connect(f.menubtnHelp, &QToolButton::clicked, this,
           [this, &f, below] { PopUp(*help_menu_, *f.menubtnHelp, below(f.menubtnHelp)); });
-  connect(f.menubtnWebsite, &QToolButton::clicked, this,
-          [this] { services_.open_url(Website()); });
+  connect(f.menubtnWebsite, &QToolButton::clicked, this, [this] { services_.open_url(Website()); });
 
   connect(f.btnAdd, &QToolButton::clicked, this, [this] { AddFiles(); });
   connect(f.btnRemove, &QToolButton::clicked, this, [this] { RemoveSelected(); });

@@ -28,8 +28,8 @@ QIcon ApplicationIcon() {
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128, 256}) {
     const std::string side = std::to_string(size);
-    const QString path = DataFile("icons/hicolor/" + side + "x" + side +
-                                  "/apps/korvex-video-converter.png");
+    const QString path =
+        DataFile("icons/hicolor/" + side + "x" + side + "/apps/korvex-video-converter.png");
     if (!path.isEmpty()) icon.addFile(path, QSize(size, size));
   }
   return icon;

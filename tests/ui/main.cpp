@@ -1,5 +1,6 @@
-// The UI tests need the application object (with its error handler); CTest runs them on the offscreen platform. Listing the
-// tests (as test discovery does at build time) needs no application.
+// The UI tests need the application object (with its error handler); CTest runs them on the
+// offscreen platform. Listing the tests (as test discovery does at build time) needs no
+// application.
 #include <gtest/gtest.h>
 
 #include "ui/korvex_application.h"

@@ -43,6 +43,7 @@ class MainWindowBatchTest : public MainWindowTest {
     QObject::connect(&deadline, &QTimer::timeout, [&] {
       ADD_FAILURE() << "the batch did not end";
       window->Batch().StopRun();
+      if (window->ProgressWindow()) window->ProgressWindow()->reject();
     });
     deadline.start(120'000);
     Click("btnStart");
@@ -59,8 +60,8 @@ class MainWindowBatchTest : public MainWindowTest {
 };
 
 TEST_F(MainWindowBatchTest, TwoFilesRunFromStartToTheEndThroughTheProgressWindow) {
-  AddThroughDialog({fixtures::SamplePath(Sample::kAviMpeg4Mp3),
-                    fixtures::SamplePath(Sample::kMp4H264Aac)});
+  AddThroughDialog(
+      {fixtures::SamplePath(Sample::kAviMpeg4Mp3), fixtures::SamplePath(Sample::kMp4H264Aac)});
   ASSERT_EQ(window->Jobs().Count(), 2);
   bool commands_off_while_running = false;
   RunBatch([&] {

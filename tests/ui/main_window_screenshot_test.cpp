@@ -20,10 +20,9 @@ QColor PixelOf(const QImage& shot, const QWidget& window, const QWidget& widget,
 
 TEST_F(MainWindowTest, ScreenshotWithTwoFilesAndTheFormatListOpen) {
   window->Settings().SetChosenFormat("H.264/MPEG-4 AVC Video (*.mp4)", 103);
-  window->Settings().SetGroupCollapsed(1, false);
-  OpenWindow();
-  AddThroughDialog({fixtures::SamplePath(Sample::kAviMpeg4Mp3),
-                    fixtures::SamplePath(Sample::kMp4H264Aac)});
+  window->Chooser().ToggleGroup(1);  // the video formats shown
+  AddThroughDialog(
+      {fixtures::SamplePath(Sample::kAviMpeg4Mp3), fixtures::SamplePath(Sample::kMp4H264Aac)});
   QTest::mouseClick(Find<QLineEdit>("edt1"), Qt::LeftButton);
   auto* list = Find<FormatChooserList>("lst1");
   ASSERT_TRUE(list->isVisible());
@@ -40,8 +39,9 @@ TEST_F(MainWindowTest, ScreenshotWithTwoFilesAndTheFormatListOpen) {
   // Row 0 of the job list is selected, row 1 is an odd row.
   auto* jobs = Find<JobListView>("lvFIles");
   const QRect second = jobs->visualRect(jobs->model()->index(1, 2));
-  EXPECT_EQ(PixelOf(shot, *window, *jobs->viewport(), QPoint(second.right() - 3, second.center().y())),
-            QColor(226, 230, 246));
+  EXPECT_EQ(
+      PixelOf(shot, *window, *jobs->viewport(), QPoint(second.right() - 3, second.center().y())),
+      QColor(226, 230, 246));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "controls/track_bar2.h"
 #include "engine/engine_exception.h"
 #include "fixtures/sample_media.h"
 #include "main_window_test_support.h"
-#include "controls/track_bar2.h"
 #include "platform/app_paths.h"
 #include "ui/application_start.h"
 #include "ui/format_chooser_view.h"
@@ -45,8 +45,7 @@ TEST_F(MainWindowTest, StartUpOnAFreshSettingsFolderShowsTheDefaults) {
   const std::string fallback = Home() + "/videoconverter";
   EXPECT_EQ(main.findChild<QLineEdit*>("edDirectory")->text().toStdString(), fallback);
   EXPECT_EQ(main.Settings().Folder(workflow::FolderSetting::kSnapshot), fallback);
-  EXPECT_EQ(main.findChild<QLineEdit*>("edt1")->text().toStdString(),
-            workflow::kDefaultFormatName);
+  EXPECT_EQ(main.findChild<QLineEdit*>("edt1")->text().toStdString(), workflow::kDefaultFormatName);
   EXPECT_FALSE(main.findChild<QWidget*>("lst1")->isVisible());
   EXPECT_EQ(main.findChild<controls::TTrackBar2*>("trcVolume")->PositionL(), 0);
   EXPECT_FALSE(main.findChild<QToolButton*>("imgbtnMute")->isChecked());
@@ -135,7 +134,8 @@ std::vector<std::string> EnabledItems(QMenu& menu) {
   std::vector<std::string> enabled;
   QMetaObject::invokeMethod(&menu, "aboutToShow");
   for (QAction* action : menu.actions())
-    if (!action->isSeparator() && action->isEnabled()) enabled.push_back(action->text().toStdString());
+    if (!action->isSeparator() && action->isEnabled())
+      enabled.push_back(action->text().toStdString());
   return enabled;
 }
 
@@ -153,9 +153,9 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsAndTheHelpAndShareCommandsOpenTheir
     for (QAction* action : menu.actions()) texts.push_back(action->text().toStdString());
     return texts;
   };
-  EXPECT_EQ(captions(window->FileMenu()), (std::vector<std::string>{
-                                              "&Add", "&Remove", "&Clear", "&Start", "",
-                                              "Se&ttings", "&Exit"}));
+  EXPECT_EQ(
+      captions(window->FileMenu()),
+      (std::vector<std::string>{"&Add", "&Remove", "&Clear", "&Start", "", "Se&ttings", "&Exit"}));
   EXPECT_EQ(captions(window->HelpMenu()),
             (std::vector<std::string>{"&Help", "", "&Support and Contact", "&About"}));
 
@@ -217,6 +217,8 @@ TEST_F(MainWindowTest, FilesComeInThroughAddAndByADropOntoTheList) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(avi)),
                 QUrl::fromLocalFile(QString::fromStdString(folder))});
+  QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(jobs->viewport(), &enter);
   QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(jobs->viewport(), &drop);
   ASSERT_EQ(window->Jobs().Count(), 2);

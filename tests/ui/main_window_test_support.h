@@ -13,6 +13,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
 #include "ui/main_window.h"
+#include "ui/qt_main_thread.h"
 
 namespace korvex::ui {
 
@@ -48,6 +49,7 @@ class MainWindowTest : public testing::TempEnvironment {
   // The output folder the batches write into.
   std::string OutputFolder() const { return Root() + "/out"; }
 
+  QtMainThread main_thread;  // first made, last gone: every engine thread has ended by then
   testing::FakeDialogs dialogs;
   CountingPowerOff power_off;
   std::vector<std::string> opened_urls;
