@@ -204,7 +204,6 @@ TfrmProgress& TfrmMain::Progress() {
       form_->btnPause->setEnabled(!paused);
       form_->btnResume->setEnabled(paused);
     };
-    batch_->SetProgressView(progress_.get());
   }
   return *progress_;
 }

@@ -167,6 +167,8 @@ void ConversionTask::Pause() {
 
 void ConversionTask::Resume() { gate_.Open(); }
 
+void ConversionTask::HoldAtStart() { gate_.Close(); }
+
 bool ConversionTask::HookPresent() const { return transcoder_.CustomHookAsked() && hook_.Active(); }
 
 bool ConversionTask::PreviewOn() const { return preview_.Flags() != 0; }

@@ -75,6 +75,8 @@ class ConversionTask final : public TranscoderCallouts {
   // Holds the worker at its next packet until Resume; only a task with a worker is paused.
   void Pause();
   void Resume();
+  // A task about to start in a paused run: its worker waits at its first packet until Resume.
+  void HoldAtStart();
 
   // The outcome, read once the task has terminated.
   bool Finished() const { return finished_; }

@@ -32,6 +32,9 @@ TCustomMediaConverter::TaskPtr TCustomMediaConverter::TakeNextTask() {
   --tasks_to_start_;
   ++next_index_;
   task->SetProgressInterval(static_cast<int64_t>(progress_interval_ms_) * 1000);
+  // The run is paused, not only the tasks running when Pause came: one that starts now (the
+  // last one has just ended) waits for Resume like the others.
+  if (paused_ && threaded_) task->HoldAtStart();
   return task;
 }
 
@@ -55,6 +58,7 @@ void TCustomMediaConverter::StartTask(int thread_count) {
     all_done_ = false;
     threaded_ = thread_count > 0;
     working_ = true;
+    paused_ = false;
     empty = tasks_.empty();
   }
   if (empty) {
@@ -95,11 +99,13 @@ void TCustomMediaConverter::Stop(bool wait_for_stop) {
 
 void TCustomMediaConverter::Pause() {
   std::lock_guard lock(state_mutex_);
+  paused_ = working_;
   for (const TaskPtr& task : tasks_) task->Pause();
 }
 
 void TCustomMediaConverter::Resume() {
   std::lock_guard lock(state_mutex_);
+  paused_ = false;
   for (const TaskPtr& task : tasks_) task->Resume();
 }
 

@@ -182,6 +182,8 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   bool all_done_ = false;
   bool threaded_ = false;
   bool working_ = false;
+  // Between Pause and Resume: tasks that start meanwhile start held.
+  bool paused_ = false;
 };
 
 class TMediaConverter final : public TCustomMediaConverter {};

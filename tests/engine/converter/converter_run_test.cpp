@@ -279,6 +279,30 @@ TEST_F(ConverterRunTest, PauseStopsTheOutputFromGrowing) {
   EXPECT_GT(std::filesystem::file_size(Output("a.avi")), paused_size);
 }
 
+// A pause holds the run, not only the task running at that moment: a task that starts while
+// the run is paused (the one before it has just ended) waits for Resume.
+TEST_F(ConverterRunTest, ATaskThatStartsWhilePausedWaitsForResume) {
+  RecordNotices();
+  // The user pauses as the first file ends: its last report pauses the run and ends the task.
+  converter.SetOnProgress([this](TCustomMediaConverter*, TProgressInfo* info) {
+    if (info->TaskIndex != 0) return;
+    converter.Pause();
+    throw std::runtime_error("the first file ends here");
+  });
+  AddJob(Sample::kAviMpeg4Mp3, "a.avi", kAviJob);
+  AddJob(Sample::kAviMpeg4Mp3, "b.avi", kAviJob);
+  converter.StartTask(1);
+  ASSERT_TRUE(
+      MainThread::WaitPumping([&] { return notices.Count() >= 1; }, std::chrono::seconds(30)));
+  EXPECT_FALSE(notices.All().front().info.Finished);
+  MainThread::WaitPumping([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(converter.FinishedCount(), 1);
+  EXPECT_EQ(notices.Count(), 1);
+  converter.Resume();
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_TRUE(notices.All().at(1).info.Finished);
+}
+
 // An exception of a progress handler ends its task with that failure; a failed task leaves
 // no partial file, under its name or a temporary one.
 TEST_F(ConverterRunTest, ProgressHandlerFailureEndsTheTask) {
