@@ -3,8 +3,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "platform/app_paths.h"
 #include "platform/shell.h"
+#include "ui/skin_pictures.h"
 #include "ui_about_box.h"
 #include "workflow/global_object.h"
 
@@ -14,15 +14,9 @@ namespace {
 constexpr QSize kDesignSize(340, 187);
 constexpr int kIconSide = 33;
 
-// The application icon at the label's size on this screen; null when the picture is missing.
+// The application icon at the label's size on this screen; null when the pictures are missing.
 QPixmap IconPicture(qreal device_pixel_ratio) {
-  const QPixmap source(QString::fromStdString(
-      platform::DataFilePath("icons/hicolor/128x128/apps/korvex-video-converter.png")));
-  if (source.isNull()) return {};
-  const int side = qRound(kIconSide * device_pixel_ratio);
-  QPixmap scaled = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  scaled.setDevicePixelRatio(device_pixel_ratio);
-  return scaled;
+  return ApplicationIcon().pixmap(QSize(kIconSide, kIconSide), device_pixel_ratio);
 }
 
 }  // namespace

@@ -7,18 +7,11 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ui/bitmap_image.h"
+
 namespace korvex::ui {
 
 namespace {
-
-// The picture as a QImage that owns its pixels; the bitmap's rows are B-G-R, which is
-// QImage's BGR888.
-QImage ToImage(const engine::Bitmap24& picture) {
-  if (picture.Empty()) return {};
-  const QImage view(picture.Data(), picture.Width(), picture.Height(), picture.Stride(),
-                    QImage::Format_BGR888);
-  return view.copy();
-}
 
 class PreviewWidget : public QWidget {
  public:
@@ -63,7 +56,8 @@ class QtPreviewWindow : public engine::PreviewWindow {
 
   void Show(const engine::Bitmap24& picture, const std::string& caption) override {
     if (widget_.closed()) return;
-    widget_.Present(ToImage(picture), QString::fromStdString(caption));
+    // A copy: the engine reuses its bitmap for the next picture.
+    widget_.Present(ImageView(picture).copy(), QString::fromStdString(caption));
   }
 
  private:

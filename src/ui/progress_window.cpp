@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/app_paths.h"
 #include "ui/bitmap_image.h"
 #include "ui/preview_letterbox.h"
+#include "ui/skin_pictures.h"
 #include "ui_progress_window.h"
 #include "workflow/snapshot_pair.h"
 
@@ -44,8 +44,7 @@ TfrmProgress::TfrmProgress(QWidget* owner, engine::TCustomMediaConverter& conver
   connect(form_->imgbtnSnap, &QToolButton::clicked, this, [this] { imgbtnSnapClick(); });
 
   // Without its picture the button shows its caption.
-  const std::string snap_picture = platform::DataFilePath("skin/btn_snap.png");
-  if (!snap_picture.empty()) form_->imgbtnSnap->setIcon(QIcon(Text(snap_picture)));
+  form_->imgbtnSnap->setIcon(SkinIcon("btn_snap.png"));
   ClearPreview();
   controller_.SetProgressView(this);
 }
