@@ -1,4 +1,4 @@
-# Installs the build into a fresh prefix (both programs, the data, the desktop entry and the
+# Installs the build into a fresh prefix (the programs, the data, the desktop entry and the
 # icons) and runs the installed korvex-convert from there, with a fresh settings folder: it must
 # find the format profiles that were installed beside it.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P check_install.cmake
@@ -11,7 +11,8 @@ if(NOT installed EQUAL 0)
 endif()
 set(profiles ${prefix}/share/korvex-video-converter/korvexavimovformat.ini)
 set(share ${prefix}/share)
-foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play ${profiles}
+foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play
+    ${prefix}/bin/korvex-video-converter ${profiles}
     ${share}/korvex-video-converter/skin/avimovcover.jpg
     ${share}/korvex-video-converter/icons/hicolor/128x128/apps/korvex-video-converter.png
     ${share}/applications/korvex-video-converter.desktop
