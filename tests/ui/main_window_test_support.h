@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
+#include "support/counting_power_off.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
 #include "ui/main_window.h"
 #include "ui/qt_main_thread.h"
 
 namespace korvex::ui {
-
-class CountingPowerOff : public platform::PowerOff {
- public:
-  bool Request() override {
-    ++requests;
-    return true;
-  }
-  int requests = 0;
-};
 
 class MainWindowTest : public testing::TempEnvironment {
  protected:
@@ -51,7 +42,7 @@ class MainWindowTest : public testing::TempEnvironment {
 
   QtMainThread main_thread;  // first made, last gone: every engine thread has ended by then
   testing::FakeDialogs dialogs;
-  CountingPowerOff power_off;
+  testing::CountingPowerOff power_off;
   std::vector<std::string> opened_urls;
   std::vector<std::string> opened_folders;
   std::unique_ptr<TfrmMain> window;

@@ -30,6 +30,7 @@
 #include "platform/app_paths.h"
 #include "platform/main_thread.h"
 #include "platform/shell.h"
+#include "support/counting_power_off.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
 #include "ui/bitmap_image.h"
@@ -64,15 +65,6 @@ TEST(LetterboxRectTest, LargestFitCentredWithBandsRoundedHalfToEven) {
         << c.picture.width() << "x" << c.picture.height();
   }
 }
-
-class NoPowerOff : public platform::PowerOff {
- public:
-  bool Request() override {
-    ++requests;
-    return true;
-  }
-  int requests = 0;
-};
 
 class ProgressWindowTest : public testing::TempEnvironment {
  protected:
@@ -180,7 +172,7 @@ class ProgressWindowTest : public testing::TempEnvironment {
   std::optional<workflow::AppSettings> settings;
   platform::IniFile format_ini{KORVEX_DELIVERED_FORMAT_INI};
   testing::FakeDialogs dialogs;
-  NoPowerOff power_off;
+  testing::CountingPowerOff power_off;
   std::vector<std::string> opened_folders;
   std::optional<workflow::BatchController> controller;
   std::unique_ptr<TfrmProgress> window;

@@ -32,13 +32,7 @@ void PaintIcon(QPainter& p) {
 // A sheet of film with a folded corner, the way a media file is shown.
 void PaintMediaFile(QPainter& p, const QRectF& r) {
   const qreal fold = r.width() * 0.28;
-  QPainterPath sheet;
-  sheet.moveTo(r.topLeft());
-  sheet.lineTo(r.right() - fold, r.top());
-  sheet.lineTo(r.right(), r.top() + fold);
-  sheet.lineTo(r.bottomRight());
-  sheet.lineTo(r.bottomLeft());
-  sheet.closeSubpath();
+  const QPainterPath sheet = FoldedSheet(r, fold);
   p.setPen(QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::white);
   p.drawPath(sheet);
@@ -64,6 +58,17 @@ QImage Blank(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
+}
+
+QPainterPath FoldedSheet(const QRectF& r, qreal fold) {
+  QPainterPath sheet;
+  sheet.moveTo(r.topLeft());
+  sheet.lineTo(r.right() - fold, r.top());
+  sheet.lineTo(r.right(), r.top() + fold);
+  sheet.lineTo(r.bottomRight());
+  sheet.lineTo(r.bottomLeft());
+  sheet.closeSubpath();
+  return sheet;
 }
 
 QImage AppIcon(int size) {

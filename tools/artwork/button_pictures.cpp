@@ -16,13 +16,7 @@ QPen Outline(const QColor& color, qreal width) {
 // A document with a folded corner, the toolbar's sign for a job.
 void PaintSheet(QPainter& p, const QRectF& r) {
   const qreal fold = 7;
-  QPainterPath sheet;
-  sheet.moveTo(r.topLeft());
-  sheet.lineTo(r.right() - fold, r.top());
-  sheet.lineTo(r.right(), r.top() + fold);
-  sheet.lineTo(r.bottomRight());
-  sheet.lineTo(r.bottomLeft());
-  sheet.closeSubpath();
+  const QPainterPath sheet = FoldedSheet(r, fold);
   p.setPen(Outline(kNavy, 1.5));
   p.setBrush(Qt::white);
   p.drawPath(sheet);

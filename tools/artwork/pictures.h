@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
+#include <QRectF>
 #include <QString>
 
 namespace korvex::artwork {
@@ -19,6 +21,9 @@ inline const QColor kPaper(250, 251, 254);
 
 // A transparent ARGB picture of the given size.
 QImage Blank(int width, int height);
+
+// The outline of a sheet of paper whose top right corner is folded by `fold`.
+QPainterPath FoldedSheet(const QRectF& r, qreal fold);
 
 // The application icon at any size; the same shapes as icons/korvex-video-converter.svg.
 QImage AppIcon(int size);
