@@ -16,6 +16,8 @@ StartedApplication StartApplication(MainWindowServices services, const QStringLi
   started.splash = std::make_unique<TfrmCover>(started.main_window.get());
   started.splash->ShowAtOnce();
   started.main_window->show();
+  // Above the main window until it goes, also where no window manager keeps splashes on top.
+  started.splash->raise();
   if (!files.isEmpty()) {
     TfrmMain* window = started.main_window.get();
     QTimer::singleShot(0, window, [window, files] { window->AddDroppedPaths(files); });
