@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_replace.h"
 
 namespace korvex::platform {
 
@@ -53,8 +57,14 @@ void CopyDeliveredFormatIni(const std::string& folder) {
   if (std::filesystem::exists(copy, error)) return;
   std::string delivered = DeliveredFormatIniPath();
   if (delivered.empty()) return;
-  // A missing format INI reads as "no choices"; a failed copy leaves exactly that state.
-  std::filesystem::copy_file(delivered, copy, std::filesystem::copy_options::skip_existing, error);
+  // The copy appears whole or not at all: a program starting beside this one (another
+  // converter run) would otherwise read a half-written file and miss formats. Two programs
+  // copying at once put the same bytes in place one after the other. A missing format INI
+  // reads as "no choices"; a failed copy leaves exactly that state.
+  std::ifstream source(delivered, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
+  if (source.bad()) return;
+  ReplaceFile(copy.string(), bytes);
 }
 
 }  // namespace
