@@ -32,6 +32,15 @@ void ShowException(const std::exception_ptr& error, platform::Dialogs& dialogs) 
                      ErrorMessageText(message), icon, platform::DialogButtons::Ok);
 }
 
+void RunCommand(const std::function<void()>& command) {
+  if (!error_dialogs) return command();
+  try {
+    command();
+  } catch (...) {
+    ShowException(std::current_exception(), *error_dialogs);
+  }
+}
+
 KorvexApplication::KorvexApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void KorvexApplication::InstallErrorHandler(platform::Dialogs* dialogs) { error_dialogs = dialogs; }

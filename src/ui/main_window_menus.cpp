@@ -4,6 +4,7 @@
 
 #include "platform/shell.h"
 #include "ui/about_box.h"
+#include "ui/korvex_application.h"
 #include "ui/main_window.h"
 #include "ui/skin_pictures.h"
 #include "ui_main_window.h"
@@ -61,36 +62,36 @@ void TfrmMain::SetPictures() {
 void TfrmMain::CreateMenus() {
   file_menu_ = new QMenu(this);
   file_menu_->setObjectName("suiPopupMenuFile");
-  file_menu_->addAction("&Add", this, [this] { AddFiles(); });
-  file_menu_->addAction("&Remove", this, [this] { RemoveSelected(); });
-  file_menu_->addAction("&Clear", this, [this] { ClearList(); });
-  file_menu_->addAction("&Start", this, [this] { StartBatch(); });
+  file_menu_->addAction("&Add", this, Command([this] { AddFiles(); }));
+  file_menu_->addAction("&Remove", this, Command([this] { RemoveSelected(); }));
+  file_menu_->addAction("&Clear", this, Command([this] { ClearList(); }));
+  file_menu_->addAction("&Start", this, Command([this] { StartBatch(); }));
   file_menu_->addSeparator();
   // The format settings dialog comes with its own window; until then the item is inert.
   file_menu_->addAction("Se&ttings");
-  file_menu_->addAction("&Exit", this, [this] { close(); });
+  file_menu_->addAction("&Exit", this, Command([this] { close(); }));
 
   edit_menu_ = new QMenu(this);
   edit_menu_->setObjectName("suiPopupMenuEdit");
-  edit_menu_->addAction("&Crop", this, [this] { StopPreview(); });
-  edit_menu_->addAction("&Trim", this, [this] { StopPreview(); });
-  edit_menu_->addAction("&Video Effect && Water Mark", this, [this] { StopPreview(); });
+  edit_menu_->addAction("&Crop", this, Command([this] { StopPreview(); }));
+  edit_menu_->addAction("&Trim", this, Command([this] { StopPreview(); }));
+  edit_menu_->addAction("&Video Effect && Water Mark", this, Command([this] { StopPreview(); }));
   edit_menu_->addSeparator();
-  edit_menu_->addAction("&Add", this, [this] { AddFiles(); });
-  edit_menu_->addAction("&Remove", this, [this] { RemoveSelected(); });
-  edit_menu_->addAction("&Clear", this, [this] { ClearList(); });
-  edit_menu_->addAction("&Start", this, [this] { StartBatch(); });
+  edit_menu_->addAction("&Add", this, Command([this] { AddFiles(); }));
+  edit_menu_->addAction("&Remove", this, Command([this] { RemoveSelected(); }));
+  edit_menu_->addAction("&Clear", this, Command([this] { ClearList(); }));
+  edit_menu_->addAction("&Start", this, Command([this] { StartBatch(); }));
   edit_menu_->addSeparator();
   edit_menu_->addAction("Video &Information");
   connect(edit_menu_, &QMenu::aboutToShow, this, [this] { EnableEditMenu(); });
 
   help_menu_ = new QMenu(this);
   help_menu_->setObjectName("suiPopupMenuHelp");
-  help_menu_->addAction("&Help", this, [this] { services_.open_url(HelpAddress()); });
+  help_menu_->addAction("&Help", this, Command([this] { services_.open_url(HelpAddress()); }));
   help_menu_->addSeparator();
   help_menu_->addAction("&Support and Contact", this,
-                        [this] { services_.open_url(workflow::kSupportUrl); });
-  help_menu_->addAction("&About", this, [this] { ShowAbout(); });
+                        Command([this] { services_.open_url(workflow::kSupportUrl); }));
+  help_menu_->addAction("&About", this, Command([this] { ShowAbout(); }));
 }
 
 void TfrmMain::EnableEditMenu() {
@@ -119,26 +120,28 @@ void TfrmMain::ConnectCommands() {
           [this, &f] { PopUp(*edit_menu_, *f.btnEdit, QPoint(4, f.btnEdit->height() - 5)); });
   connect(f.menubtnHelp, &QToolButton::clicked, this,
           [this, &f, below] { PopUp(*help_menu_, *f.menubtnHelp, below(f.menubtnHelp)); });
-  connect(f.menubtnWebsite, &QToolButton::clicked, this, [this] { services_.open_url(Website()); });
+  connect(f.menubtnWebsite, &QToolButton::clicked, this,
+          Command([this] { services_.open_url(Website()); }));
 
-  connect(f.btnAdd, &QToolButton::clicked, this, [this] { AddFiles(); });
-  connect(f.btnRemove, &QToolButton::clicked, this, [this] { RemoveSelected(); });
-  connect(f.btnClear, &QToolButton::clicked, this, [this] { ClearList(); });
-  connect(f.btnStart, &QToolButton::clicked, this, [this] { StartBatch(); });
-  connect(f.btnStartBelow, &QToolButton::clicked, this, [this] { StartBatch(); });
-  connect(f.btnOptions, &QPushButton::clicked, this, [this] { chooser_->SaveGroupStates(); });
-  connect(f.btnBrows, &QPushButton::clicked, this, [this] { BrowseOutputFolder(); });
-  connect(f.btnOpen, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
-  connect(f.btnSmall, &QToolButton::clicked, this, [this] { showMinimized(); });
-  connect(f.btnClose, &QToolButton::clicked, this, [this] { close(); });
+  connect(f.btnAdd, &QToolButton::clicked, this, Command([this] { AddFiles(); }));
+  connect(f.btnRemove, &QToolButton::clicked, this, Command([this] { RemoveSelected(); }));
+  connect(f.btnClear, &QToolButton::clicked, this, Command([this] { ClearList(); }));
+  connect(f.btnStart, &QToolButton::clicked, this, Command([this] { StartBatch(); }));
+  connect(f.btnStartBelow, &QToolButton::clicked, this, Command([this] { StartBatch(); }));
+  connect(f.btnOptions, &QPushButton::clicked, this,
+          Command([this] { chooser_->SaveGroupStates(); }));
+  connect(f.btnBrows, &QPushButton::clicked, this, Command([this] { BrowseOutputFolder(); }));
+  connect(f.btnOpen, &QPushButton::clicked, this, Command([this] { OpenOutputFolder(); }));
+  connect(f.btnSmall, &QToolButton::clicked, this, Command([this] { showMinimized(); }));
+  connect(f.btnClose, &QToolButton::clicked, this, Command([this] { close(); }));
 
   connect(f.lvFIles, &JobListView::contextMenuAt, this,
           [this](QPoint global) { edit_menu_->popup(global); });
-  connect(f.lvFIles, &JobListView::deletePressed, this, [this] { RemoveSelected(); });
+  connect(f.lvFIles, &JobListView::deletePressed, this, Command([this] { RemoveSelected(); }));
   connect(f.lvFIles, &JobListView::pathsDropped, this,
-          [this](const QStringList& paths) { AddDroppedPaths(paths); });
+          [this](const QStringList& paths) { RunCommand([&] { AddDroppedPaths(paths); }); });
   auto* add_shortcut = new QShortcut(QKeySequence::Open, this);
-  connect(add_shortcut, &QShortcut::activated, this, [this] { AddFiles(); });
+  connect(add_shortcut, &QShortcut::activated, this, Command([this] { AddFiles(); }));
 }
 
 void TfrmMain::ConnectShareButtons() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/bitmap_image.h"
+#include "ui/korvex_application.h"
 #include "ui/preview_letterbox.h"
 #include "ui/skin_pictures.h"
 #include "ui_progress_window.h"
@@ -41,7 +42,7 @@ TfrmProgress::TfrmProgress(QWidget* owner, engine::TCustomMediaConverter& conver
   connect(form_->btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
   connect(form_->btnResume, &QPushButton::clicked, this, [this] { btnResumeClick(); });
   connect(form_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(form_->imgbtnSnap, &QToolButton::clicked, this, [this] { imgbtnSnapClick(); });
+  connect(form_->imgbtnSnap, &QToolButton::clicked, this, Command([this] { imgbtnSnapClick(); }));
 
   // Without its picture the button shows its caption.
   form_->imgbtnSnap->setIcon(SkinIcon("btn_snap.png"));

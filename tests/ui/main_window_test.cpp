@@ -94,13 +94,16 @@ TEST_F(MainWindowTest, TheCloseQueryKeepsTheWindowOnNoAndShutsDownOnYes) {
   EXPECT_EQ(window->geometry().size(), place.size());
 }
 
-// Throws from a button's click, the way a command's failure reaches the event loop.
-class ThrowingButton : public QToolButton {
+// Throws from its event handler, as a failure that escapes a window's event code would.
+class ThrowingObject : public QObject {
  public:
   std::exception_ptr error;
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override { std::rethrow_exception(error); }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) std::rethrow_exception(error);
+    return QObject::event(event);
+  }
 };
 
 TEST_F(MainWindowTest, TheErrorHandlerShowsEveryExceptionWithTheTitleAndAFullStop) {
@@ -115,17 +118,27 @@ TEST_F(MainWindowTest, TheErrorHandlerShowsEveryExceptionWithTheTitleAndAFullSto
       {std::make_exception_ptr(std::runtime_error("Saved.")), "Saved.", DialogIcon::Error},
       {std::make_exception_ptr(std::runtime_error("")), "", DialogIcon::Error},
   };
-  ThrowingButton button;
+  // A failed command, and a failure that reaches the application object's notify.
+  QToolButton button;
+  std::exception_ptr command_error;
+  QObject::connect(&button, &QToolButton::clicked,
+                   Command([&] { std::rethrow_exception(command_error); }));
   button.show();
+  ThrowingObject receiver;
   for (const auto& c : cases) {
     dialogs.messages.clear();
-    button.error = c.error;
+    command_error = c.error;
     QTest::mouseClick(&button, Qt::LeftButton);
-    ASSERT_EQ(dialogs.messages.size(), 1u) << c.text;
-    EXPECT_EQ(dialogs.messages[0].caption, workflow::kProductTitle);
-    EXPECT_EQ(dialogs.messages[0].text, c.text);
-    EXPECT_EQ(dialogs.messages[0].icon, c.icon);
-    EXPECT_EQ(dialogs.messages[0].buttons, platform::DialogButtons::Ok);
+    receiver.error = c.error;
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(&receiver, &event);
+    ASSERT_EQ(dialogs.messages.size(), 2u) << c.text;
+    for (const testing::ShownMessage& message : dialogs.messages) {
+      EXPECT_EQ(message.caption, workflow::kProductTitle);
+      EXPECT_EQ(message.text, c.text);
+      EXPECT_EQ(message.icon, c.icon);
+      EXPECT_EQ(message.buttons, platform::DialogButtons::Ok);
+    }
   }
   EXPECT_TRUE(window->isVisible());  // the application goes on
 }
