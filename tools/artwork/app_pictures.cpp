@@ -32,14 +32,7 @@ void PaintIcon(QPainter& p) {
 // A sheet of film with a folded corner, the way a media file is shown.
 void PaintMediaFile(QPainter& p, const QRectF& r) {
   const qreal fold = r.width() * 0.28;
-  const QPainterPath sheet = FoldedSheet(r, fold);
-  p.setPen(QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::white);
-  p.drawPath(sheet);
-  p.setBrush(kLightBlue);
-  p.drawPolygon(
-      QPolygonF({QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold),
-                 QPointF(r.right(), r.top() + fold)}));
+  PaintFoldedSheet(p, r, fold, QPen(kNavy, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const QRectF frame(r.left() + r.width() * 0.18, r.top() + r.height() * 0.38, r.width() * 0.64,
                      r.height() * 0.42);
   p.setPen(Qt::NoPen);
@@ -60,7 +53,7 @@ QImage Blank(int width, int height) {
   return image;
 }
 
-QPainterPath FoldedSheet(const QRectF& r, qreal fold) {
+void PaintFoldedSheet(QPainter& p, const QRectF& r, qreal fold, const QPen& pen) {
   QPainterPath sheet;
   sheet.moveTo(r.topLeft());
   sheet.lineTo(r.right() - fold, r.top());
@@ -68,7 +61,13 @@ QPainterPath FoldedSheet(const QRectF& r, qreal fold) {
   sheet.lineTo(r.bottomRight());
   sheet.lineTo(r.bottomLeft());
   sheet.closeSubpath();
-  return sheet;
+  p.setPen(pen);
+  p.setBrush(Qt::white);
+  p.drawPath(sheet);
+  p.setBrush(kLightBlue);
+  p.drawPolygon(
+      QPolygonF({QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold),
+                 QPointF(r.right(), r.top() + fold)}));
 }
 
 QImage AppIcon(int size) {

@@ -16,14 +16,7 @@ QPen Outline(const QColor& color, qreal width) {
 // A document with a folded corner, the toolbar's sign for a job.
 void PaintSheet(QPainter& p, const QRectF& r) {
   const qreal fold = 7;
-  const QPainterPath sheet = FoldedSheet(r, fold);
-  p.setPen(Outline(kNavy, 1.5));
-  p.setBrush(Qt::white);
-  p.drawPath(sheet);
-  p.setBrush(kLightBlue);
-  p.drawPolygon(
-      QPolygonF({QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold),
-                 QPointF(r.right(), r.top() + fold)}));
+  PaintFoldedSheet(p, r, fold, Outline(kNavy, 1.5));
   p.setPen(Outline(kBlue, 2));
   for (qreal y = r.top() + 11; y < r.bottom() - 3; y += 4.5) {
     p.drawLine(QPointF(r.left() + 4, y), QPointF(r.right() - 4, y));

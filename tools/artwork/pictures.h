@@ -4,7 +4,8 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainterPath>
+#include <QPainter>
+#include <QPen>
 #include <QRectF>
 #include <QString>
 
@@ -22,8 +23,8 @@ inline const QColor kPaper(250, 251, 254);
 // A transparent ARGB picture of the given size.
 QImage Blank(int width, int height);
 
-// The outline of a sheet of paper whose top right corner is folded by `fold`.
-QPainterPath FoldedSheet(const QRectF& r, qreal fold);
+// A white sheet of paper whose top right corner is folded by `fold`, outlined with `pen`.
+void PaintFoldedSheet(QPainter& p, const QRectF& r, qreal fold, const QPen& pen);
 
 // The application icon at any size; the same shapes as icons/korvex-video-converter.svg.
 QImage AppIcon(int size);
