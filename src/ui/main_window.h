@@ -22,7 +22,6 @@
 
 class QAbstractButton;
 class QMenu;
-class QToolButton;
 
 namespace Ui {
 class TfrmMain;
