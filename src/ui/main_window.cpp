@@ -15,6 +15,7 @@
 #include "ui/format_chooser_view.h"
 #include "ui/job_list_view.h"
 #include "ui/korvex_application.h"
+#include "ui/main_window_preview.h"
 #include "ui/progress_window.h"
 #include "ui/skin_pictures.h"
 #include "ui_main_window.h"
@@ -51,6 +52,9 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
   chooser_binding_ = std::make_unique<FormatChooserBinding>(*chooser_, *form_->edt1,
                                                             *form_->imgbtn1, *form_->lst1);
   form_->lvFIles->SetJobList(jobs_);
+  preview_ = std::make_unique<MainPreview>(
+      MainPreviewContext{*form_, player_, jobs_, *settings_, services_.dialogs,
+                         services_.open_folder, LibraryFolder(), [this] { AddFiles(); }});
 
   RestorePlace();
   SetPictures();
@@ -89,11 +93,11 @@ workflow::JobListAddContext TfrmMain::AddContext() {
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;  // a restore from the task bar is no new show
-  ShowPreviewPanelAtRest();
+  preview_->ShowAtRest();
   workflow::CheckFolderAtStartUp(*settings_, FolderSetting::kOutput);
   workflow::CheckFolderAtStartUp(*settings_, FolderSetting::kSnapshot);
   form_->edDirectory->setText(QString::fromStdString(settings_->Folder(FolderSetting::kOutput)));
-  RestoreVolumeAndMute();
+  preview_->RestoreVolumeAndMute();
 
   workflow::TGlobalObject* global = workflow::GlobalObject();
   if (global) {
@@ -103,28 +107,6 @@ void TfrmMain::showEvent(QShowEvent* event) {
   }
   chooser_->FillFormatChooser();
   chooser_binding_->Refresh();
-}
-
-void TfrmMain::ShowPreviewPanelAtRest() {
-  form_->imgbtnPlay->setEnabled(true);
-  for (QWidget* button :
-       std::initializer_list<QWidget*>{form_->imgbtnPause, form_->imgbtnStop, form_->imgbtnSnap,
-                                       form_->imgbtnPre, form_->imgbtnNext})
-    button->setEnabled(false);
-  form_->trcPreview->setEnabled(false);
-}
-
-void TfrmMain::RestoreVolumeAndMute() {
-  form_->trcVolume->SetMin(0);
-  form_->trcVolume->SetMax(engine::kFullVolume);
-  form_->trcVolume->SetPositionL(settings_->PlayerVolume());
-  const bool mute = settings_->Mute();
-  form_->imgbtnMute->setCheckable(true);
-  form_->imgbtnMute->setChecked(mute);
-  form_->imgbtnMute->setIcon(SkinIcon(mute ? "btn_mute1.png" : "btn_mute0.png"));
-  form_->imgbtnMute->setToolTip(mute ? "Sound off" : "Sound on");
-  player_.SetMute(mute);
-  player_.SetAudioVolume(settings_->PlayerVolume());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -155,10 +137,12 @@ void TfrmMain::ShutDown() {
   workflow::FreeGlobalObject();
 }
 
-void TfrmMain::StopPreview() { player_.Stop(true); }
+void TfrmMain::StopPreview() { preview_->Stop(); }
 
 void TfrmMain::AddFiles() {
-  if (workflow::RunAddCommand(jobs_, AddContext(), LibraryFolder()) > 0) EnableListCommands();
+  if (workflow::RunAddCommand(jobs_, AddContext(), LibraryFolder()) == 0) return;
+  EnableListCommands();
+  preview_->FilesAdded();
 }
 
 void TfrmMain::AddDroppedPaths(const QStringList& paths) {

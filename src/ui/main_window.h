@@ -30,6 +30,7 @@ class TfrmMain;
 namespace korvex::ui {
 
 class FormatChooserBinding;
+class MainPreview;
 class TfrmAbout;
 class TfrmProgress;
 
@@ -58,6 +59,7 @@ class TfrmMain : public QWidget {
   QMenu& FileMenu() { return *file_menu_; }
   QMenu& EditMenu() { return *edit_menu_; }
   QMenu& HelpMenu() { return *help_menu_; }
+  MainPreview& Preview() { return *preview_; }
   // Null until the first batch has shown it.
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
 
@@ -88,8 +90,6 @@ class TfrmMain : public QWidget {
   // The list commands follow the list: Remove, Clear and Start need rows.
   void EnableListCommands();
   void SetRunCommandsEnabled(bool enabled);
-  void ShowPreviewPanelAtRest();
-  void RestoreVolumeAndMute();
   void StopPreview();
   // The close query's Yes: the batch and the player stop, the settings keep what must stay.
   void ShutDown();
@@ -108,6 +108,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<workflow::BatchController> batch_;
   std::unique_ptr<workflow::TFormatChooser> chooser_;
   std::unique_ptr<FormatChooserBinding> chooser_binding_;
+  std::unique_ptr<MainPreview> preview_;
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
   QMenu* file_menu_ = nullptr;

@@ -139,7 +139,7 @@ class TMediaPlayer : public TCustomMediaPlayer {
   void SetAspectRatio(float value) { SetAspectRatioValue(value); }
   // True when no file is open or playback is paused.
   bool Paused() const { return PausedState(); }
-  // The picture waiting to be shown next (or, when none waits, the one shown before the last),
+  // The picture waiting to be shown next (or, when none waits, the one on screen),
   // at the coded size, black before the first picture; 0 x 0 without video. Belongs to the
   // player and is overwritten by the next call.
   Bitmap24* CurrentFrame() { return CurrentFrameBitmap(nullptr); }

@@ -161,12 +161,12 @@ void PictureDisplay::Redraw(bool forced_output) {
   if (context_.HasVideo()) {
     // Redrawn only while nothing waits to be shown: the slot shown last may otherwise be the
     // one the decoder is filling, and the picture that waits shows in the new area anyway.
-    bool idle;
+    int last_shown;
     {
       std::lock_guard lock(context_.pictures.mutex);
-      idle = context_.pictures.count == 0;
+      last_shown = context_.pictures.count == 0 ? context_.pictures.last_shown : -1;
     }
-    if (idle && last_shown_ >= 0) Draw(context_.pictures.slots[last_shown_]);
+    if (last_shown >= 0) Draw(context_.pictures.slots[last_shown]);
   } else if (context_.show_waveform) {
     DrawWaveform();
   }
@@ -196,8 +196,9 @@ void PictureDisplay::Refresh(bool advancing) {
   for (;;) {
     std::unique_lock lock(queue.mutex);
     if (queue.count == 0) {
+      const int last_shown = queue.last_shown;
       lock.unlock();
-      if (!advancing && last_shown_ >= 0) Draw(queue.slots[last_shown_]);
+      if (!advancing && last_shown >= 0) Draw(queue.slots[last_shown]);
       break;
     }
     PictureSlot& slot = queue.slots[queue.read_index];
@@ -227,16 +228,16 @@ void PictureDisplay::Refresh(bool advancing) {
     if (context_.subtitles) context_.subtitles->Expire(slot.pts);
     const int shown = queue.read_index;
     Draw(slot);
-    last_shown_ = shown;
     ++context_.pictures_shown;
-    if (advancing) {
-      {
-        std::lock_guard relock(queue.mutex);
+    {
+      std::lock_guard relock(queue.mutex);
+      queue.last_shown = shown;
+      if (advancing) {
         queue.read_index = (queue.read_index + 1) % PictureQueue::kSlots;
         --queue.count;
       }
-      queue.changed.notify_all();
     }
+    if (advancing) queue.changed.notify_all();
     break;
   }
   context_.host.UpdatePosition(context_);

@@ -42,7 +42,6 @@ class PictureDisplay {
   std::atomic<int>& screen_width_;
   std::atomic<int>& screen_height_;
   bool output_made_ = false;
-  int last_shown_ = -1;  // slot drawn last
   ScalerContextPtr scaler_;
   FramePtr scaled_;  // the scaler's output, with the padding its vector code needs
   // Pictures handed to the surface; one the surface no longer holds is reused.

@@ -110,6 +110,7 @@ struct PictureQueue {
   int read_index = 0;   // playback thread
   int write_index = 0;  // video decode thread
   int count = 0;        // guarded by mutex
+  int last_shown = -1;  // the slot drawn last; written by the playback thread, guarded by mutex
   std::mutex mutex;
   std::condition_variable changed;
 };

@@ -70,6 +70,8 @@ void PlayerCore::Pause() {
   {
     std::lock_guard lock(player_mutex_);
     if (!context_ || context_->paused) return;
+    // A seek asked for just before still shows its picture: the paused decoder decodes one.
+    if (signals_.seek_in_progress && context_->HasVideo()) context_->decode_while_paused = true;
     FlipPause(*context_);
     signals_.step = false;
   }
@@ -215,7 +217,9 @@ Bitmap24* PlayerCore::CurrentFrame(int64_t* pts) {
       ShownPictureOf(decoder.width, decoder.height, decoder.sample_aspect_ratio, context.turn);
   PictureQueue& queue = context.pictures;
   std::lock_guard queue_lock(queue.mutex);
-  PictureSlot& slot = queue.slots[queue.read_index];
+  // The picture waiting to be shown, or when none waits the one on screen.
+  const int index = queue.count == 0 && queue.last_shown >= 0 ? queue.last_shown : queue.read_index;
+  PictureSlot& slot = queue.slots[index];
   if (!slot.overlay) {
     if (pts) *pts = ToPlayerTime(context, slot.pts);
     bitmap.SetSize(shown.width, shown.height);

@@ -124,6 +124,24 @@ TEST_F(PlayerTest, HookDrawingIsShownAndAThrowingHookIsSurvived) {
   EXPECT_TRUE(Near(PixelAt(10, 229), {0, 0, 0})) << "a failed hook draws nothing";
 }
 
+// A pause given right after a seek without waiting (as the end of a file returns to its start)
+// still shows the picture sought to, and the current frame is that picture, not one from
+// before the seek.
+TEST_F(PlayerTest, APauseRightAfterASeekShowsThePictureSoughtTo) {
+  OpenSample(Sample::kMkvMinute);
+  ASSERT_TRUE(WaitForPictures(2));
+  player_->Seek(30'000'000, {}, false);
+  player_->Pause();
+  EXPECT_TRUE(WaitFor([&] { return player_->CurrentPosition() >= 29'000'000; }))
+      << player_->CurrentPosition();
+  int64_t pts = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    player_->CurrentFrame(pts);
+    return pts >= 29'000'000 && pts <= 31'000'000;
+  })) << pts;
+  EXPECT_TRUE(player_->Paused());
+}
+
 // Stop without waiting returns at once; the stop state comes later, and the next Open waits
 // for the old file to close.
 TEST_F(PlayerTest, StopWithoutWaitingThenOpenAgain) {

@@ -1,0 +1,16 @@
+// The look of the preview's seek and volume bars: a rounded groove whose part before the thumb
+// is lit, and the seek thumb picture (or a drawn thumb when the picture is missing). The bars
+// draw nothing else; their owners handle the mouse.
+#pragma once
+
+#include "controls/track_bar2.h"
+
+namespace korvex::ui {
+
+// The seek thumb's width in pixels: the pointer formulas of the preview use it.
+inline constexpr int kSeekThumbWidth = 13;
+
+// Makes the bar user-drawn with the preview's look and no ticks.
+void StylePreviewBar(controls::TTrackBar2& bar);
+
+}  // namespace korvex::ui
