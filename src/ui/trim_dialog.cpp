@@ -1,7 +1,6 @@
 #include "ui/trim_dialog.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -365,24 +364,22 @@ void TfrmTrim::FitMarksToBar() {
   RangeBar().update();
 }
 
-void TfrmTrim::DrawSeekTrack(QPainter& canvas) {
+const QImage& TfrmTrim::FittedSeekTrack() {
   if (seek_track_fitted_.width() != SeekBar().width()) {
     seek_track_fitted_ = StretchedTrack(seek_track_, SeekBar().width());
   }
-  canvas.drawImage(0, 2, seek_track_fitted_);
+  return seek_track_fitted_;
 }
 
+void TfrmTrim::DrawSeekTrack(QPainter& canvas) { canvas.drawImage(0, 2, FittedSeekTrack()); }
+
 void TfrmTrim::DrawSeekThumb(QPainter& canvas, int x, int y) {
-  if (seek_track_fitted_.width() != SeekBar().width()) {
-    seek_track_fitted_ = StretchedTrack(seek_track_, SeekBar().width());
-  }
-  FillSpan(canvas, 0, 0, seek_track_fitted_.width(), 20, kBarBlue);
-  canvas.drawImage(1, 2, seek_track_fitted_);
+  const QImage& track = FittedSeekTrack();
+  FillSpan(canvas, 0, 0, track.width(), 20, kBarBlue);
+  canvas.drawImage(1, 2, track);
   FillSpan(canvas, 5, 6, x + 10, y + 7, kPlayedBlue);
   FillSpan(canvas, x + 13, 5, SeekBar().width() - 6, y + 8, kRestBlue);
   canvas.drawPixmap(x + 2, y - 4, seek_thumb_);
-  seek_thumb_x_ = x;
-  seek_thumb_y_ = y;
 }
 
 void TfrmTrim::DrawRange(QPainter& canvas, int y) {

@@ -89,6 +89,7 @@ class TfrmTrim : public QDialog {
   bool HandleKey(int key);
 
   // The seek bar's pictures, the range bar's marks, and the pointer on both bars.
+  const QImage& FittedSeekTrack();
   void DrawSeekTrack(QPainter& canvas);
   void DrawSeekThumb(QPainter& canvas, int x, int y);
   void DrawRange(QPainter& canvas, int y);
@@ -127,8 +128,6 @@ class TfrmTrim : public QDialog {
   bool is_stopped_ = false;
   bool filter_installed_ = false;
   QTimer seek_hold_;
-  int seek_thumb_x_ = 0;
-  int seek_thumb_y_ = 0;
 
   QImage seek_track_;  // as drawn, stretched to the seek bar's width when that changes
   QImage seek_track_fitted_;
