@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
     ok &= Write(data, QString("skin/share_%1.png").arg(site), ShareIcon(site));
   }
   ok &= Write(data, "skin/drop.png", DropGlyph());
+  ok &= Write(data, "skin/seek_track.png", SeekTrack());
+  ok &= Write(data, "skin/seek_thumb.png", SeekThumb());
+  ok &= Write(data, "skin/mark_in.png", RangeMark(true));
+  ok &= Write(data, "skin/mark_out.png", RangeMark(false));
   for (int size : {16, 32, 48, 64, 128, 256}) {
     ok &= Write(data, QString("icons/hicolor/%1x%1/apps/korvex-video-converter.png").arg(size),
                 AppIcon(size));

@@ -44,4 +44,10 @@ QImage ExpandGlyph(bool expanded);
 QImage ShareIcon(const QString& site);
 QImage DropGlyph();
 
+// The trim dialog's seek track (822 x 16) and seek thumb (13 x 23), and the range bar's
+// start and end marks (11 x 17).
+QImage SeekTrack();
+QImage SeekThumb();
+QImage RangeMark(bool start);
+
 }  // namespace korvex::artwork

@@ -101,14 +101,17 @@ void CarryOutSeek(PlaybackContext& context) {
                                         "%s: error while seeking", context.file_name.c_str());
     if (context.HasVideo()) context.signals.picture_after_seek.Set();
   } else {
+    // Before the flush reaches the video decoder, which may take it at once: marked after it,
+    // the decoder's "flushed" would be lost and every later picture dropped as one from before
+    // the seek.
+    if (context.HasVideo()) {
+      context.flushed_since_seek = false;
+      context.signals.picture_after_seek.Reset();
+    }
     for (StreamSlot* slot : {&context.audio, &context.subtitle, &context.video}) {
       if (!slot->Open()) continue;
       slot->queue.Flush();
       slot->queue.PutFlush();
-    }
-    if (context.HasVideo()) {
-      context.flushed_since_seek = false;
-      context.signals.picture_after_seek.Reset();
     }
   }
   context.eof_reported = false;

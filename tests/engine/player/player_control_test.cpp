@@ -89,6 +89,21 @@ TEST_F(PlayerTest, TheEndIsReportedOnceWithTheDurationLast) {
   EXPECT_TRUE(WaitFor([&] { return events_.CountOf(psEnd) == 2; }));
 }
 
+// At the end the decoder waits for packets and takes a seek's flush at once; whatever the
+// timing, the pictures after the seek are shown. Several rounds, as the timing varies.
+TEST_F(PlayerTest, PlaybackGoesOnAfterEverySeekFromTheEnd) {
+  OpenSample(Sample::kMkvMinute, true);
+  for (int round = 1; round <= 6; ++round) {
+    player_->Seek(Facts(Sample::kMkvMinute).duration_us - 1000000, TSeekFlags{}, false);
+    ASSERT_TRUE(WaitFor([&] { return events_.CountOf(psEnd) == round; })) << round;
+    // As the trim dialog does at the end: back to the start, paused, then played on.
+    player_->Seek(0, TSeekFlags{}, false);
+    player_->Pause();
+    player_->Resume();
+    ASSERT_TRUE(WaitForPictures(5)) << round;
+  }
+}
+
 // A seek past the end goes to the end; a seek asked while one is pending is ignored.
 TEST_F(PlayerTest, SeekPastTheEndLandsAtTheEnd) {
   OpenSample(Sample::kAviMpeg4Mp3);
