@@ -18,6 +18,7 @@
 #include "ui/main_window_preview.h"
 #include "ui/progress_window.h"
 #include "ui/skin_pictures.h"
+#include "ui/trim_dialog.h"
 #include "ui_main_window.h"
 #include "workflow/global_object.h"
 #include "workflow/job_list_commands.h"

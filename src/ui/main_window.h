@@ -33,6 +33,7 @@ class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
 class TfrmProgress;
+class TfrmTrim;
 
 // What the main window asks of the desktop. The program passes the real ones; tests pass
 // fakes that record.
@@ -62,6 +63,8 @@ class TfrmMain : public QWidget {
   MainPreview& Preview() { return *preview_; }
   // Null until the first batch has shown it.
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
+  // Null until the first Trim command.
+  TfrmTrim* TrimDialog() const { return trim_.get(); }
 
   // The commands.
   void AddFiles();
@@ -72,6 +75,8 @@ class TfrmMain : public QWidget {
   void BrowseOutputFolder();
   void OpenOutputFolder();
   void ShowAbout();
+  // Stops the preview and shows the trim dialog for the selected row.
+  void ShowTrim();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -111,6 +116,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<MainPreview> preview_;
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
+  std::unique_ptr<TfrmTrim> trim_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;

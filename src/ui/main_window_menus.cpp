@@ -7,6 +7,7 @@
 #include "ui/korvex_application.h"
 #include "ui/main_window.h"
 #include "ui/skin_pictures.h"
+#include "ui/trim_dialog.h"
 #include "ui_main_window.h"
 #include "workflow/global_object.h"
 #include "workflow/share_addresses.h"
@@ -74,7 +75,7 @@ void TfrmMain::CreateMenus() {
   edit_menu_ = new QMenu(this);
   edit_menu_->setObjectName("suiPopupMenuEdit");
   edit_menu_->addAction("&Crop", this, Command([this] { StopPreview(); }));
-  edit_menu_->addAction("&Trim", this, Command([this] { StopPreview(); }));
+  edit_menu_->addAction("&Trim", this, Command([this] { ShowTrim(); }));
   edit_menu_->addAction("&Video Effect && Water Mark", this, Command([this] { StopPreview(); }));
   edit_menu_->addSeparator();
   edit_menu_->addAction("&Add", this, Command([this] { AddFiles(); }));
@@ -163,6 +164,12 @@ void TfrmMain::ConnectShareButtons() {
     connect(share.button, &QAbstractButton::clicked, this,
             [this, service] { services_.open_url(workflow::ShareAddress(service, Website())); });
   }
+}
+
+void TfrmMain::ShowTrim() {
+  StopPreview();
+  if (!trim_) trim_ = std::make_unique<TfrmTrim>(this, jobs_, services_.dialogs, *settings_);
+  trim_->exec();
 }
 
 void TfrmMain::ShowAbout() {

@@ -1,13 +1,17 @@
 // Batches started from the main window and run through the progress window, as a user runs
 // them: the modal progress window is shown by the Start button and closed by the run's end.
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 
+#include "engine/media_probe.h"
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "main_window_test_support.h"
 #include "ui/progress_window.h"
+#include "ui/trim_dialog.h"
 #include "workflow/global_object.h"
 
 namespace korvex::ui {
@@ -83,6 +87,44 @@ TEST_F(MainWindowBatchTest, TwoFilesRunFromStartToTheEndThroughTheProgressWindow
     const fixtures::RgbPicture picture = fixtures::DecodePicture(OutputFolder() + "/" + name, 0);
     EXPECT_GT(picture.width, 0) << name;
   }
+}
+
+// The Trim command stops the preview and shows the trim dialog on the selected row; its marks,
+// confirmed with Ok, make the batch convert only that part of the source.
+TEST_F(MainWindowBatchTest, ATrimmedJobConvertsTheKeptPartOnly) {
+  AddThroughDialog({fixtures::SamplePath(Sample::kMkvMinute)});
+  Click("imgbtnPlay");
+  ASSERT_FALSE(window->Player().FileName().empty());
+  workflow::TlvFilesRecord& job = window->Jobs().Record(0);
+  job.TrimStart = 10'000'000;
+  job.TrimDuration = 20'000'000;
+  bool preview_stopped = false;
+  QTimer watcher;  // the dialog is modal: it is driven from the event loop it runs
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    TfrmTrim* trim = window->TrimDialog();
+    if (!trim || !trim->isVisible()) return;
+    watcher.stop();
+    preview_stopped = window->Player().FileName().empty();
+    EXPECT_EQ(trim->findChild<QLineEdit*>("edtStart")->text(), "0:00:10");
+    EXPECT_EQ(trim->findChild<QLineEdit*>("edtTrimLength")->text(), "0:00:30");
+    QTest::mouseClick(trim->findChild<QAbstractButton*>("btnOk"), Qt::LeftButton);
+  });
+  watcher.start();
+  for (QAction* action : window->EditMenu().actions()) {
+    if (action->text() == "&Trim") action->trigger();
+  }
+  EXPECT_TRUE(preview_stopped);
+  EXPECT_EQ(window->Jobs().Row(0).TrimmedLength, "20");
+
+  RunBatch();
+  const std::vector<std::string> outputs = Outputs();
+  ASSERT_EQ(outputs.size(), 1u);
+  engine::TMediaProbe probe;
+  ASSERT_TRUE(probe.LoadFile(OutputFolder() + "/" + outputs[0])) << probe.LastErrMsg();
+  engine::TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  EXPECT_NEAR(info.Duration / 1e6, 20.0, 0.5);
 }
 
 TEST_F(MainWindowBatchTest, ClosingTheMainWindowDuringABatchKeepsItRunningOnNoAndStopsItOnYes) {
