@@ -217,10 +217,14 @@ void VideoDecoder::Run() {
     const bool queued = QueuePicture(time, frame_->pkt_pos);
     av_frame_unref(frame_.get());
     if (!queued) return;
-    context_.signals.picture_after_seek.Set();
     context_.end_reported = false;
-    if (context_.signals.seek_in_progress && !context_.seek_request)
-      context_.signals.seek_in_progress = false;
+    // Only a picture from after the seek's flush ends the seek: one decoded before it and
+    // queued late would let a pause stop the decoder before the sought picture is shown.
+    if (context_.flushed_since_seek || !context_.signals.seek_in_progress) {
+      context_.signals.picture_after_seek.Set();
+      if (context_.signals.seek_in_progress && !context_.seek_request)
+        context_.signals.seek_in_progress = false;
+    }
     if (context_.paused_open_countdown == 1) {
       context_.paused_open_countdown = 2;
     } else if (context_.paused_open_countdown == 2) {
