@@ -10,8 +10,6 @@ namespace korvex::ui {
 namespace {
 
 constexpr int kGrooveHeight = 6;
-const QColor kPlayedColour(118, 152, 202);
-const QColor kRestColour(36, 75, 123);
 const QColor kDisabledColour(170, 170, 170);
 
 QRect Groove(const controls::TTrackBar2& bar) {
@@ -22,7 +20,7 @@ QRect Groove(const controls::TTrackBar2& bar) {
 void DrawGroove(controls::TTrackBar2* bar, QPainter& canvas) {
   canvas.setRenderHint(QPainter::Antialiasing);
   canvas.setPen(Qt::NoPen);
-  canvas.setBrush(bar->isEnabled() ? kRestColour : kDisabledColour);
+  canvas.setBrush(bar->isEnabled() ? kSeekRestColour : kDisabledColour);
   canvas.drawRoundedRect(Groove(*bar), kGrooveHeight / 2.0, kGrooveHeight / 2.0);
 }
 
@@ -33,7 +31,7 @@ void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap
     // The played part: from the groove's start to the thumb's middle.
     QRect played = Groove(*bar);
     played.setRight(x + kSeekThumbWidth / 2);
-    canvas.setBrush(kPlayedColour);
+    canvas.setBrush(kSeekPlayedColour);
     canvas.drawRoundedRect(played, kGrooveHeight / 2.0, kGrooveHeight / 2.0);
   }
   if (!bar->isEnabled()) canvas.setOpacity(0.45);

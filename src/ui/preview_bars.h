@@ -3,9 +3,15 @@
 // draw nothing else; their owners handle the mouse.
 #pragma once
 
+#include <QColor>
+
 #include "controls/track_bar2.h"
 
 namespace korvex::ui {
+
+// The seek bars' colours: the part played and the part still to come.
+inline const QColor kSeekPlayedColour(118, 152, 202);
+inline const QColor kSeekRestColour(36, 75, 123);
 
 // The seek thumb's width in pixels: the pointer formulas of the preview use it.
 inline constexpr int kSeekThumbWidth = 13;

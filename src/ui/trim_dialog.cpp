@@ -11,6 +11,7 @@
 #include "controls/track_bar2.h"
 #include "platform/app_paths.h"
 #include "platform/dialogs.h"
+#include "ui/preview_bars.h"
 #include "ui/skin_pictures.h"
 #include "ui/time_texts.h"
 #include "ui/video_widget.h"
@@ -31,8 +32,6 @@ constexpr const char* kTooShortText =
 constexpr const char* kStoppedTime = "00:00:00";
 
 const QColor kBarBlue(32, 75, 139);
-const QColor kPlayedBlue(118, 152, 202);
-const QColor kRestBlue(36, 75, 123);
 const QColor kKeptOrange(255, 153, 0);
 
 // The seek thumb is drawn from (x + 2, y - 4); user-drawn thumbs of this size put y at 4 on
@@ -377,8 +376,8 @@ void TfrmTrim::DrawSeekThumb(QPainter& canvas, int x, int y) {
   const QImage& track = FittedSeekTrack();
   FillSpan(canvas, 0, 0, track.width(), 20, kBarBlue);
   canvas.drawImage(1, 2, track);
-  FillSpan(canvas, 5, 6, x + 10, y + 7, kPlayedBlue);
-  FillSpan(canvas, x + 13, 5, SeekBar().width() - 6, y + 8, kRestBlue);
+  FillSpan(canvas, 5, 6, x + 10, y + 7, kSeekPlayedColour);
+  FillSpan(canvas, x + 13, 5, SeekBar().width() - 6, y + 8, kSeekRestColour);
   canvas.drawPixmap(x + 2, y - 4, seek_thumb_);
 }
 
