@@ -170,6 +170,9 @@ void TfrmMain::ShowTrim() {
   StopPreview();
   if (!trim_) trim_ = std::make_unique<TfrmTrim>(this, jobs_, services_.dialogs, *settings_);
   trim_->exec();
+  // The dialog's player closes its file in the background; the preview may play only once
+  // no other player has a file open.
+  trim_->Player().Stop(true);
 }
 
 void TfrmMain::ShowAbout() {
