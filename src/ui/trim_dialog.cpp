@@ -166,18 +166,28 @@ void TfrmTrim::showEvent(QShowEvent* event) {
   if (jobs_.Selected() < 0 && !jobs_.Empty()) jobs_.Select(0);
   row_ = jobs_.Selected();
   if (row_ < 0) return;
+  // Opening lets events through while the player starts: done from inside the showing, a close
+  // in that time would leave a modal loop running for a hidden dialog. Once the dialog's own
+  // loop runs, a close simply ends it.
+  QMetaObject::invokeMethod(
+      this, [this] { OpenShownSource(); }, Qt::QueuedConnection);
+}
+
+void TfrmTrim::OpenShownSource() {
+  if (!isVisible() || row_ < 0 || row_ >= jobs_.Count()) return;
   if (!player_.AVLibLoaded() && !player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
     dialogs_.MessageBox(kCaption, player_.LastErrMsg(), platform::DialogIcon::Warning,
                         platform::DialogButtons::Ok);
     return;
   }
   if (!OpenSource()) return;
+  if (!isVisible()) {  // closed while the file opened
+    player_.Stop(false);
+    return;
+  }
   if (refused_) {
     player_.Stop(false);
-    // Once the dialog's own event loop runs: closing from inside the showing would leave a
-    // modal loop running for a hidden dialog.
-    QMetaObject::invokeMethod(
-        this, [this] { RefuseShortSource(); }, Qt::QueuedConnection);
+    RefuseShortSource();
     return;
   }
   const workflow::TlvFilesRecord& record = jobs_.Record(row_);

@@ -70,6 +70,8 @@ class TfrmTrim : public QDialog {
   void SetUpBars();
   void ConnectButtons();
   void ConnectPlayer();
+  // The showing's work once the dialog's loop runs: opens the row's source and reads its marks.
+  void OpenShownSource();
   // Opens the job's source into the preview; false (with a message) when it cannot be played.
   bool OpenSource();
   void PlayerFileOpen(int64_t duration);

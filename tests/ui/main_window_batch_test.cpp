@@ -103,7 +103,9 @@ TEST_F(MainWindowBatchTest, ATrimmedJobConvertsTheKeptPartOnly) {
   watcher.setInterval(20);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     TfrmTrim* trim = window->TrimDialog();
-    if (!trim || !trim->isVisible()) return;
+    // Once the source is open and its marks shown.
+    if (!trim || !trim->isVisible() || trim->findChild<QLineEdit*>("edtStart")->text().isEmpty())
+      return;
     watcher.stop();
     preview_stopped = window->Player().FileName().empty();
     EXPECT_EQ(trim->findChild<QLineEdit*>("edtStart")->text(), "0:00:10");

@@ -37,7 +37,8 @@ class MainWindowPreviewTest : public MainWindowTest {
   void AddAndPlay(const std::vector<std::string>& paths) {
     AddThroughDialog(paths);
     Click("imgbtnPlay");
-    ASSERT_TRUE(WaitFor([&] { return Player().CurrentPosition() >= 0; })) << Player().LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return Player().PlaybackStatistics().shown > 0; }))
+        << Player().LastErrMsg();
   }
   // The button states as Play, Pause, Stop, Snap.
   std::vector<bool> Buttons() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <functional>
@@ -382,12 +383,24 @@ TEST_F(TrimDialogTest, ASourceShorterThanOneSecondIsRefused) {
 TEST_F(TrimDialogTest, ASourceThatCannotBePlayedIsReportedAndOkWritesNothing) {
   AddJob(fixtures::SamplePath(Sample::kNotMedia), 10'000'000, 20'000'000);
   dialog_->show();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs_.messages.empty(); }));
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(dialogs_.messages[0].caption, "Trim");
   Click("btnOk");
   EXPECT_EQ(Record().TrimStart, 10'000'000);
   EXPECT_EQ(Record().TrimDuration, 20'000'000);
   EXPECT_EQ(jobs_.Row(0).TrimmedLength, "60");
+}
+
+// A close at once, before the source has opened, ends the dialog's loop and leaves nothing
+// playing.
+TEST_F(TrimDialogTest, ClosingBeforeTheSourceOpensEndsTheDialog) {
+  AddJob(fixtures::SamplePath(Sample::kMkvMinute), 10'000'000, 20'000'000);
+  QTimer::singleShot(0, dialog_.get(), [this] { Click("btnCancel"); });
+  EXPECT_EQ(dialog_->exec(), QDialog::Rejected);
+  QTest::qWait(50);
+  EXPECT_EQ(Player().FileName(), "");
+  EXPECT_EQ(Record().TrimStart, 10'000'000);
 }
 
 }  // namespace
