@@ -63,18 +63,26 @@ int LargestDifference(const AVFrame& a, const AVFrame& b, int plane, int width, 
   return largest;
 }
 
-// Widths that leave 0, 2 and 14 pixels after the 16-pixel steps; both ranges.
-TEST(BgrToYuv420, VectorPathGivesThePixelPathsBytes) {
-  for (int width : {64, 50, 30}) {
-    for (bool full_range : {false, true}) {
-      const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
-      FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
-      FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
-      BgrToYuv420(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*vector), full_range);
-      BgrToYuv420Scalar(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*scalar), full_range);
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0) << width;
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0) << width;
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0) << width;
+// Each vector path (those the processor has) against the pixel path: widths that leave 0, 2
+// and 14 pixels after the 16-pixel steps, and one with 32-pixel steps, a 16-pixel step and 6
+// pixels; both ranges.
+TEST(BgrToYuv420, VectorPathsGiveThePixelPathsBytes) {
+  for (BgrVectors vectors : {BgrVectors::kSsse3, BgrVectors::kAvx2}) {
+    for (int width : {64, 50, 30, 118}) {
+      for (bool full_range : {false, true}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(vectors)) + " " + std::to_string(width) +
+                     (full_range ? " full" : " limited"));
+        const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
+        FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
+        FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
+        BgrToYuv420Using(vectors, bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*vector),
+                         full_range);
+        BgrToYuv420Using(BgrVectors::kNone, bitmap.Data(), bitmap.Stride(), width, 24,
+                         PlanesOf(*scalar), full_range);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0);
+      }
     }
   }
 }
