@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       "Best of %d runs; peak memory includes the %.1f MB this process holds when it forks. "
       "Targets: time ratio <= %.2f, memory ratio <= %.2f.\n\n",
       runs, OwnResidentMegabytes(), kTimeTarget, kMemoryTarget);
-  std::printf("%-42s %9s %9s %6s %9s %9s %6s\n", "job", "floor s", "ours s", "ratio", "floor MB",
+  std::printf("%-46s %9s %9s %6s %9s %9s %6s\n", "job", "floor s", "ours s", "ratio", "floor MB",
               "ours MB", "ratio");
 
   bool all_succeeded = true;
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
           run);
     }
     all_succeeded = all_succeeded && floor.succeeded && ours.succeeded;
-    std::printf("%-42s %9.3f %9.3f %6.3f %9.1f %9.1f %6.3f%s\n", job.name.c_str(),
+    std::printf("%-46s %9.3f %9.3f %6.3f %9.1f %9.1f %6.3f%s\n", job.name.c_str(),
                 floor.best_seconds, ours.best_seconds, ours.best_seconds / floor.best_seconds,
                 floor.peak_megabytes, ours.peak_megabytes,
                 ours.peak_megabytes / floor.peak_megabytes,
