@@ -1,11 +1,16 @@
-// bench_conversion: the transcoder against the floor. Each job converts the 720p ten-second
-// sample twice, through the engine's transcoder and through the direct loop of
-// direct_conversion.cpp with the same encoder settings, seven times each in turn. Every run is
-// a child process of its own, so that its peak memory is its own. The table shows the best
-// time and the highest peak of each side, and the frames and samples that both outputs decode
-// to, which must agree for the comparison to be fair.
+// bench_conversion: the transcoder against the floor. Each job converts its sample twice,
+// through the engine's transcoder and through the direct loop of direct_conversion.cpp with
+// the same encoder and thread settings, seven times each in turn (or as often as the first
+// argument says). The jobs are the letterboxed MPEG-4 AVI and the H.264 MP4 of the 720p
+// ten-second sample and the 1080p ten-second H.264 sample to 720p H.264, each with one thread
+// per codec and again with "threads=auto". Every run is a child process of its own, so that
+// its peak memory is its own. The table shows the best time and the highest peak of each side,
+// then what the threads gain on each side, and the frames and samples that both outputs
+// decode to, which must agree for the comparison to be fair.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,7 @@ namespace {
 
 using namespace korvex::bench;
 
-constexpr int kRuns = 7;
+constexpr int kDefaultRuns = 7;
 constexpr double kTimeTarget = 1.05;
 constexpr double kMemoryTarget = 1.2;
 
@@ -81,9 +86,23 @@ class OutputFolder {
   std::string path_;
 };
 
+// The single-threaded jobs, then each again with the threads the libraries choose.
+std::vector<ConversionJob> AllJobs() {
+  std::vector<ConversionJob> jobs = BenchmarkJobs();
+  jobs.push_back(HdJob());
+  const size_t single_threaded = jobs.size();
+  for (size_t i = 0; i < single_threaded; ++i) jobs.push_back(WithAutoThreads(jobs[i]));
+  return jobs;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : kDefaultRuns;
+  if (runs < 1) {
+    std::fprintf(stderr, "usage: bench_conversion [runs per side, 1 or more]\n");
+    return 2;
+  }
   korvex::engine::TEngineLogger::Instance().SetLogLevel(korvex::engine::llError);
   std::string error;
   if (!LoadConverterLibraries(error)) {
@@ -95,27 +114,35 @@ int main() {
     std::perror("bench_conversion: mkdtemp");
     return 1;
   }
-  // Writing the sample would leave heap behind in this process that every child starts with,
+  const std::vector<ConversionJob> jobs = AllJobs();
+  // Writing a sample would leave heap behind in this process that every child starts with,
   // so a child writes it (or finds it in the cache).
-  const auto sample = korvex::fixtures::Sample::kAvi720p;
-  if (!RunInChild("sample", [sample] { korvex::fixtures::SamplePath(sample); }).succeeded) return 1;
-  const std::string input = korvex::fixtures::SamplePath(sample);
+  std::set<korvex::fixtures::Sample> sources;
+  for (const ConversionJob& job : jobs) sources.insert(job.source);
+  for (const auto sample : sources) {
+    if (!RunInChild("sample", [sample] { korvex::fixtures::SamplePath(sample); }).succeeded)
+      return 1;
+    std::printf("Source: %s\n", korvex::fixtures::SamplePath(sample).c_str());
+  }
 
   std::printf(
-      "Source: %s\nBest of %d runs; peak memory includes the %.1f MB this process holds "
-      "when it forks. Targets: time ratio <= %.2f, memory ratio <= %.2f.\n\n",
-      input.c_str(), kRuns, OwnResidentMegabytes(), kTimeTarget, kMemoryTarget);
-  std::printf("%-30s %9s %9s %6s %9s %9s %6s\n", "job", "floor s", "ours s", "ratio", "floor MB",
+      "Best of %d runs; peak memory includes the %.1f MB this process holds when it forks. "
+      "Targets: time ratio <= %.2f, memory ratio <= %.2f.\n\n",
+      runs, OwnResidentMegabytes(), kTimeTarget, kMemoryTarget);
+  std::printf("%-46s %9s %9s %6s %9s %9s %6s\n", "job", "floor s", "ours s", "ratio", "floor MB",
               "ours MB", "ratio");
 
   bool all_succeeded = true;
   std::vector<std::pair<std::string, std::string>> outputs;  // floor, ours of each job
-  const std::vector<ConversionJob> jobs = BenchmarkJobs();
-  for (const ConversionJob& job : jobs) {
-    const std::string floor_output = folder.Path() + "/floor" + job.file_suffix;
-    const std::string our_output = folder.Path() + "/ours" + job.file_suffix;
+  std::vector<SideFigures> floors, ours_all;
+  for (size_t index = 0; index < jobs.size(); ++index) {
+    const ConversionJob& job = jobs[index];
+    const std::string input = korvex::fixtures::SamplePath(job.source);
+    const std::string name = std::to_string(index);
+    const std::string floor_output = folder.Path() + "/floor" + name + job.file_suffix;
+    const std::string our_output = folder.Path() + "/ours" + name + job.file_suffix;
     SideFigures floor, ours;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
       Add(floor,
           RunInChild(job.name + " (floor)",
                      [&] { ConvertDirectly(input, floor_output, job.direct); }),
@@ -126,12 +153,24 @@ int main() {
           run);
     }
     all_succeeded = all_succeeded && floor.succeeded && ours.succeeded;
-    std::printf("%-30s %9.3f %9.3f %6.3f %9.1f %9.1f %6.3f%s\n", job.name.c_str(),
+    std::printf("%-46s %9.3f %9.3f %6.3f %9.1f %9.1f %6.3f%s\n", job.name.c_str(),
                 floor.best_seconds, ours.best_seconds, ours.best_seconds / floor.best_seconds,
                 floor.peak_megabytes, ours.peak_megabytes,
                 ours.peak_megabytes / floor.peak_megabytes,
                 floor.succeeded && ours.succeeded ? "" : "  (a run failed)");
+    std::fflush(stdout);
     outputs.emplace_back(floor_output, our_output);
+    floors.push_back(floor);
+    ours_all.push_back(ours);
+  }
+  // AllJobs() lists the single-threaded jobs first, then the same with threads auto.
+  const size_t single_threaded = jobs.size() / 2;
+  std::printf("\nThreads auto against one thread per codec (time ratio):\n");
+  for (size_t i = 0; i < single_threaded; ++i) {
+    const size_t threaded = i + single_threaded;
+    std::printf("  %-40s floor %6.3f   ours %6.3f\n", jobs[i].name.c_str(),
+                floors[threaded].best_seconds / floors[i].best_seconds,
+                ours_all[threaded].best_seconds / ours_all[i].best_seconds);
   }
   // Decoding here leaves heap behind in this process, so it comes after the last run.
   std::printf("\nDecoded outputs:\n");

@@ -64,4 +64,29 @@ std::vector<ConversionJob> BenchmarkJobs() {
   return {letterbox, ipod};
 }
 
+ConversionJob HdJob() {
+  ConversionJob hd;
+  hd.name = "1080p H.264 to H.264 720p";
+  hd.source = fixtures::Sample::kMp4Hd1080p;
+  hd.file_suffix = ".mp4";
+  hd.output_options =
+      "f=mp4<CRLF>vcodec=libx264<CRLF>s=1280x720<CRLF>b=2500000<CRLF>acodec=aac<CRLF>ab=128000";
+  hd.direct.muxer = "mp4";
+  hd.direct.video_encoder = "libx264";
+  hd.direct.picture_width = 1280;
+  hd.direct.picture_height = 720;
+  hd.direct.video_bit_rate = 2500000;
+  hd.direct.audio_encoder = "aac";
+  hd.direct.audio_bit_rate = 128000;
+  hd.direct.sample_rate = 48000;  // the transcoder keeps the source's rate
+  return hd;
+}
+
+ConversionJob WithAutoThreads(ConversionJob job) {
+  job.name += ", threads auto";
+  job.output_options += "<CRLF>threads=auto";
+  job.direct.thread_count = 0;
+  return job;
+}
+
 }  // namespace korvex::bench

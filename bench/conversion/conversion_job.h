@@ -7,13 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/sample_media.h"
+
 namespace korvex::bench {
 
 using CodecOptions = std::vector<std::pair<std::string, std::string>>;
 
 // What the direct loop makes: the picture is scaled into `picture_*` and placed at
-// `picture_top` in a black frame of `frame_*` (0 = the source's size); every encoder runs with
-// one thread.
+// `picture_top` in a black frame of `frame_*` (0 = the source's size); every decoder and
+// encoder runs with `thread_count` threads (0: as many as the libraries choose).
 struct DirectSettings {
   std::string muxer;
   std::string video_encoder;
@@ -27,16 +29,25 @@ struct DirectSettings {
   int64_t audio_bit_rate = 0;
   int sample_rate = 44100;
   int channels = 2;
+  int thread_count = 1;
 };
 
 struct ConversionJob {
   std::string name;
+  fixtures::Sample source = fixtures::Sample::kAvi720p;
   std::string file_suffix;  // ".avi"
   std::string output_options;
   DirectSettings direct;
 };
 
-// The letterboxed MPEG-4 AVI and the H.264 MP4 for the iPod, both from a 1280x720 source.
+// The letterboxed MPEG-4 AVI and the H.264 MP4 for the iPod, both from the 1280x720 sample,
+// with one thread per codec.
 std::vector<ConversionJob> BenchmarkJobs();
+
+// The 1080p H.264 sample to H.264 720p at 2500 kb/s with AAC, with one thread per codec.
+ConversionJob HdJob();
+
+// The same job with "threads=auto": both sides let the libraries choose the codec threads.
+ConversionJob WithAutoThreads(ConversionJob job);
 
 }  // namespace korvex::bench

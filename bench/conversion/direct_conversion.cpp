@@ -65,14 +65,14 @@ T* Check(T* object, const char* call) {
   return object;
 }
 
-CodecContextPtr OpenDecoder(const AVStream& stream) {
+CodecContextPtr OpenDecoder(const AVStream& stream, int thread_count) {
   const AVCodec* codec =
       Check(avcodec_find_decoder(stream.codecpar->codec_id), "avcodec_find_decoder");
   CodecContextPtr decoder{Check(avcodec_alloc_context3(codec), "avcodec_alloc_context3")};
   Check(avcodec_parameters_to_context(decoder.get(), stream.codecpar),
         "avcodec_parameters_to_context");
   decoder->pkt_timebase = stream.time_base;
-  decoder->thread_count = 1;
+  decoder->thread_count = thread_count;
   Check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2 (decoder)");
   return decoder;
 }
@@ -89,11 +89,11 @@ void OpenEncoder(AVCodecContext& encoder, const CodecOptions& options) {
     throw std::runtime_error(std::string("encoder option not taken: ") + entry->key);
 }
 
-CodecContextPtr NewEncoder(const std::string& name) {
+CodecContextPtr NewEncoder(const std::string& name, int thread_count) {
   const AVCodec* codec =
       Check(avcodec_find_encoder_by_name(name.c_str()), "avcodec_find_encoder_by_name");
   CodecContextPtr encoder{Check(avcodec_alloc_context3(codec), "avcodec_alloc_context3")};
-  encoder->thread_count = 1;
+  encoder->thread_count = thread_count;
   return encoder;
 }
 
@@ -152,8 +152,8 @@ class DirectConversion {
                          "av_find_best_stream (video)");
     audio_index_ = Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0),
                          "av_find_best_stream (audio)");
-    video_decoder_ = OpenDecoder(*input_->streams[video_index_]);
-    audio_decoder_ = OpenDecoder(*input_->streams[audio_index_]);
+    video_decoder_ = OpenDecoder(*input_->streams[video_index_], settings_.thread_count);
+    audio_decoder_ = OpenDecoder(*input_->streams[audio_index_], settings_.thread_count);
   }
 
   void OpenOutput(const std::string& path) {
@@ -179,7 +179,7 @@ class DirectConversion {
     const AVCodecContext& decoder = *video_decoder_;
     picture_width_ = settings_.picture_width > 0 ? settings_.picture_width : decoder.width;
     picture_height_ = settings_.picture_height > 0 ? settings_.picture_height : decoder.height;
-    video_.encoder = NewEncoder(settings_.video_encoder);
+    video_.encoder = NewEncoder(settings_.video_encoder, settings_.thread_count);
     AVCodecContext& encoder = *video_.encoder;
     encoder.width = settings_.frame_width > 0 ? settings_.frame_width : picture_width_;
     encoder.height = settings_.frame_height > 0 ? settings_.frame_height : picture_height_;
@@ -211,7 +211,7 @@ class DirectConversion {
 
   void OpenAudioEncoder() {
     AVCodecContext& decoder = *audio_decoder_;  // swr_alloc_set_opts2 takes no const layouts
-    audio_.encoder = NewEncoder(settings_.audio_encoder);
+    audio_.encoder = NewEncoder(settings_.audio_encoder, settings_.thread_count);
     AVCodecContext& encoder = *audio_.encoder;
     encoder.sample_fmt = EncoderSampleFormat(*encoder.codec, decoder.sample_fmt);
     encoder.sample_rate = settings_.sample_rate;

@@ -1,18 +1,22 @@
 // bench_hook: what the per-frame hook costs. Each job of the conversion benchmark converts the
 // 720p ten-second sample through the converter component twice: once plainly, once with a
 // hook handler that reads and writes every byte of every picture (it inverts the picture), so
-// that every frame makes the whole trip to the bitmap and back. Seven runs of each in turn,
-// each a child process of its own; the table shows the best times and their ratio. Then the
+// that every frame makes the whole trip to the bitmap and back. Seven runs of each in turn (or
+// as many as the first argument says), each a child process of its own; the table shows the
+// best times, their ratio and the job's target. Then the
 // hook's own work on one picture of the sample's size, which no conversion can avoid: three
 // passes over the 2.7 MB bitmap.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "child_run.h"
 #include "conversion_job.h"
@@ -27,8 +31,10 @@ namespace {
 using namespace korvex;
 using namespace korvex::bench;
 
-constexpr int kRuns = 7;
-constexpr double kTimeTarget = 1.15;
+constexpr int kDefaultRuns = 7;
+// Hooked over plain time of each job of BenchmarkJobs(), in its order: the light MPEG-4 job
+// has the least time of its own to hide the hook's passes in.
+constexpr double kTimeTargets[] = {1.20, 1.10};
 
 // Inverts every byte of the picture (the row padding too), eight at a time, as a handler
 // that touches every pixel would at best.
@@ -105,7 +111,12 @@ FrameCosts MeasureFrameCosts() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : kDefaultRuns;
+  if (runs < 1) {
+    std::fprintf(stderr, "usage: bench_hook [runs per side, 1 or more]\n");
+    return 2;
+  }
   engine::TEngineLogger::Instance().SetLogLevel(engine::llError);
   const std::string folder =
       (std::filesystem::temp_directory_path() / ("korvex-bench-hook-" + std::to_string(getpid())))
@@ -115,15 +126,20 @@ int main() {
   if (!RunInChild("sample", [sample] { fixtures::SamplePath(sample); }).succeeded) return 1;
   const std::string input = fixtures::SamplePath(sample);
 
-  std::printf("Source: %s\nBest of %d runs. Target: time ratio <= %.2f.\n\n", input.c_str(), kRuns,
-              kTimeTarget);
-  std::printf("%-34s %10s %10s %7s\n", "job", "plain s", "hooked s", "ratio");
+  std::printf("Source: %s\nBest of %d runs.\n\n", input.c_str(), runs);
+  std::printf("%-34s %10s %10s %7s %7s\n", "job", "plain s", "hooked s", "ratio", "target");
   bool all_succeeded = true;
-  for (const ConversionJob& job : BenchmarkJobs()) {
+  const std::vector<ConversionJob> jobs = BenchmarkJobs();
+  if (jobs.size() != std::size(kTimeTargets)) {
+    std::fprintf(stderr, "bench_hook: a target for each job is missing\n");
+    return 1;
+  }
+  for (size_t index = 0; index < jobs.size(); ++index) {
+    const ConversionJob& job = jobs[index];
     const std::string output = folder + "/out" + job.file_suffix;
     double plain = 0, hooked = 0;
     bool succeeded = true;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
       const RunFigures a = RunInChild(job.name + " (plain)",
                                       [&] { Convert(input, output, job.output_options, false); });
       const RunFigures b = RunInChild(job.name + " (hooked)",
@@ -133,8 +149,8 @@ int main() {
       if (run == 0 || b.seconds < hooked) hooked = b.seconds;
     }
     all_succeeded = all_succeeded && succeeded;
-    std::printf("%-34s %10.3f %10.3f %7.3f%s\n", job.name.c_str(), plain, hooked, hooked / plain,
-                succeeded ? "" : "  (a run failed)");
+    std::printf("%-34s %10.3f %10.3f %7.3f %7.2f%s\n", job.name.c_str(), plain, hooked,
+                hooked / plain, kTimeTargets[index], succeeded ? "" : "  (a run failed)");
   }
   std::filesystem::remove_all(folder);
   const FrameCosts costs = MeasureFrameCosts();

@@ -82,8 +82,11 @@ std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
   if (scale.fx > scale.fy) top_pad = scale.vertical_pad;
   if (scale.fx < scale.fy) side_pad = scale.horizontal_pad;
   const int64_t width = s.width - 2 * side_pad, height = s.height - 2 * top_pad;
-  const std::string pad =
-      "pad=" + Joined(s.width, ':', s.height) + ":" + Joined(side_pad, ':', top_pad);
+  // A picture that already fills the frame needs no bars, and a pad filter without any would
+  // still copy every picture once more.
+  const std::string pad = side_pad == 0 && top_pad == 0 ? ""
+                                                        : "pad=" + Joined(s.width, ':', s.height) +
+                                                              ":" + Joined(side_pad, ':', top_pad);
   output.AspectRatio = Joined(width, ':', height);
   if (!Cropped(job)) {
     output.FrameSize = Joined(width, 'x', height);
@@ -92,7 +95,8 @@ std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
   // The crop fields keep the job's margins, and the transcoder cuts them off before the filter
   // text runs; the text only scales what is left and pads it. A crop filter here as well would
   // cut the margins a second time, out of a picture that no longer has them.
-  return "scale=" + Joined(width, ':', height) + "," + pad;
+  const std::string resize = "scale=" + Joined(width, ':', height);
+  return pad.empty() ? resize : resize + "," + pad;
 }
 
 // Cuts the longer direction of the kept picture towards 4:3, half on each side. The shape is

@@ -21,8 +21,9 @@ struct FrameSizes {
 // The output frame's sides are first made even (an odd side is rounded down, 1 up to 2), as the
 // encoders of 4:2:0 pictures and the pad filter need; the sizes and pads derived from them are
 // then even too.
-// "full" stretches; "lbox" scales with the aspect kept and pads the bars; "pan" crops the
-// sides or the top and bottom towards 4:3; "center" pads without scaling. The output crop
+// "full" stretches; "lbox" scales with the aspect kept and pads the bars (no pad filter when
+// the scaled picture fills the frame); "pan" crops the sides or the top and bottom towards
+// 4:3; "center" pads without scaling. The output crop
 // fields must hold the job's margins, or 0 where it has none. Raises JobOptionsError when a
 // mode has to divide by a size that is not above 0.
 std::string FitPicture(const TlvFilesRecord& job, const FrameSizes& sizes,

@@ -133,7 +133,7 @@ TEST_F(JobOptionsBuilderTest, MissingUserSectionConvertsWithTheDeliveredFactoryD
   EXPECT_EQ(out.FrameRate, "") << "the first frame rate entry is \"as source\"";
   EXPECT_EQ(out.FrameSize, "320x240");
   EXPECT_EQ(out.AspectRatio, "320:240");
-  EXPECT_EQ(out.VideoFilters, "pad=320:240:0:0");
+  EXPECT_EQ(out.VideoFilters, "") << "the picture fills the frame: no bars to pad";
   EXPECT_EQ(out.AudioCodec, "libfaac");
   EXPECT_FALSE(out.DisableAudio);
   EXPECT_EQ(out.AudioChannels, 2);
@@ -301,16 +301,7 @@ TEST(FitPictureTest, ZoomModes) {
        0,
        0,
        0},
-      {"lbox same",
-       Job("lbox"),
-       {640, 480, 640, 480},
-       "640x480",
-       "640:480",
-       "pad=640:480:0:0",
-       0,
-       0,
-       0,
-       0},
+      {"lbox same", Job("lbox"), {640, 480, 640, 480}, "640x480", "640:480", "", 0, 0, 0, 0},
       {"lbox tall",
        Job("lbox"),
        {640, 480, 640, 360},
@@ -416,8 +407,8 @@ TEST(FitPictureTest, OddSidesGiveEvenFramesAndPads) {
   const Case cases[] = {
       {"full", Job("full"), {853, 480, 853, 480}, "852x480", "852:480", "", 0},
       {"full 1x1", Job("full"), {1, 1, 1, 1}, "2x2", "2:2", "", 0},
-      {"lbox same", Job("lbox"), {853, 480, 853, 480}, "852x480", "852:480", "pad=852:480:0:0", 0},
-      {"lbox 1x1", Job("lbox"), {1, 1, 1, 1}, "2x2", "2:2", "pad=2:2:0:0", 0},
+      {"lbox same", Job("lbox"), {853, 480, 853, 480}, "852x480", "852:480", "", 0},
+      {"lbox 1x1", Job("lbox"), {1, 1, 1, 1}, "2x2", "2:2", "", 0},
       {"lbox odd frame",
        Job("lbox"),
        {1280, 720, 641, 481},
@@ -430,7 +421,7 @@ TEST(FitPictureTest, OddSidesGiveEvenFramesAndPads) {
        {853, 481, 853, 481},
        "",
        "852:480",
-       "scale=852:480,pad=852:480:0:0",
+       "scale=852:480",
        5},
       {"pan", Job("pan"), {853, 480, 853, 480}, "852x480", "852:480", "", 188},
       {"center same",

@@ -155,13 +155,13 @@ KORVEX_SSSE3 void StoreChroma(__m128i red, __m128i green, __m128i blue, const We
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(centred, centred));
 }
 
-// The whole steps of one row pair; returns the first pixel left for the scalar path.
+// The whole steps of one row pair from pixel `x`; returns the first pixel left for the scalar
+// path.
 __attribute__((target("ssse3"))) int ConvertPairSsse3(const uint8_t* top, const uint8_t* bottom,
-                                                      int width, uint8_t* y_top, uint8_t* y_bottom,
-                                                      uint8_t* u, uint8_t* v,
+                                                      int x, int width, uint8_t* y_top,
+                                                      uint8_t* y_bottom, uint8_t* u, uint8_t* v,
                                                       const Levels& levels) {
   const Shuffles shuffles = LoadShuffles();
-  int x = 0;
   for (; x + kStepPixels <= width; x += kStepPixels) {
     const Planar16 a = Deinterleave(top + 3 * x, shuffles);
     const Planar16 b = Deinterleave(bottom + 3 * x, shuffles);
@@ -178,15 +178,97 @@ __attribute__((target("ssse3"))) int ConvertPairSsse3(const uint8_t* top, const 
 
 #undef KORVEX_SSSE3
 
-bool HasSsse3() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
+// The same arithmetic on 16 pixels per register: twice the pixels per instruction, from the
+// same deinterleaved bytes.
+#define KORVEX_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The 16 pixels of `pixels` as 16-bit lanes, blue, green, red.
+struct Wide16 {
+  __m256i channel[3];
+};
+
+KORVEX_AVX2 Wide16 Widen(const Planar16& pixels) {
+  Wide16 wide;
+  for (int channel = 0; channel < 3; ++channel)
+    wide.channel[channel] = _mm256_cvtepu8_epi16(pixels.channel[channel]);
+  return wide;
 }
+
+KORVEX_AVX2 __m256i Weigh(const Wide16& pixels, const Weights& weights) {
+  return _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(pixels.channel[2], _mm256_set1_epi16(weights.r)),
+                       _mm256_mullo_epi16(pixels.channel[1], _mm256_set1_epi16(weights.g))),
+      _mm256_mullo_epi16(pixels.channel[0], _mm256_set1_epi16(weights.b)));
+}
+
+// 16 luma values as 16-bit lanes.
+KORVEX_AVX2 __m256i Luma(const Wide16& pixels, const Levels& levels) {
+  const __m256i sum = _mm256_add_epi16(Weigh(pixels, levels.y), _mm256_set1_epi16(128));
+  return _mm256_add_epi16(_mm256_srli_epi16(sum, 8), _mm256_set1_epi16(levels.y_offset));
+}
+
+// Packs two registers of 16-bit lanes into 32 bytes in their order (the pack works per
+// 128-bit half, the permute puts the halves back in place).
+KORVEX_AVX2 __m256i PackInOrder(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+}
+
+KORVEX_AVX2 __m128i ChromaBytes(const Wide16& averages, const Weights& weights) {
+  const __m256i sum = _mm256_adds_epi16(Weigh(averages, weights), _mm256_set1_epi16(128));
+  const __m256i centred = _mm256_add_epi16(_mm256_srai_epi16(sum, 8), _mm256_set1_epi16(128));
+  return _mm256_castsi256_si128(PackInOrder(centred, centred));
+}
+
+// The whole 32-pixel steps of one row pair; returns the first pixel left.
+__attribute__((target("avx2"))) int ConvertPairAvx2(const uint8_t* top, const uint8_t* bottom,
+                                                    int width, uint8_t* y_top, uint8_t* y_bottom,
+                                                    uint8_t* u, uint8_t* v, const Levels& levels) {
+  constexpr int kPixels = 2 * kStepPixels;
+  const Shuffles shuffles = LoadShuffles();
+  int x = 0;
+  for (; x + kPixels <= width; x += kPixels) {
+    const Wide16 top_left = Widen(Deinterleave(top + 3 * x, shuffles));
+    const Wide16 top_right = Widen(Deinterleave(top + 3 * (x + kStepPixels), shuffles));
+    const Wide16 bottom_left = Widen(Deinterleave(bottom + 3 * x, shuffles));
+    const Wide16 bottom_right = Widen(Deinterleave(bottom + 3 * (x + kStepPixels), shuffles));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y_top + x),
+                        PackInOrder(Luma(top_left, levels), Luma(top_right, levels)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(y_bottom + x),
+                        PackInOrder(Luma(bottom_left, levels), Luma(bottom_right, levels)));
+    // The pairwise sums come out per 128-bit half: blocks 0-3 and 8-11 from the left pixels'
+    // halves, 4-7 and 12-15 from the right ones'; the permute puts them in order.
+    Wide16 averages;
+    for (int channel = 0; channel < 3; ++channel) {
+      const __m256i left =
+          _mm256_add_epi16(top_left.channel[channel], bottom_left.channel[channel]);
+      const __m256i right =
+          _mm256_add_epi16(top_right.channel[channel], bottom_right.channel[channel]);
+      const __m256i sums = _mm256_permute4x64_epi64(_mm256_hadd_epi16(left, right), 0xD8);
+      averages.channel[channel] =
+          _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), ChromaBytes(averages, levels.u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), ChromaBytes(averages, levels.v));
+  }
+  return x;
+}
+
+#undef KORVEX_AVX2
+
+BgrVectors ProcessorVectors() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return BgrVectors::kAvx2;
+  return __builtin_cpu_supports("ssse3") ? BgrVectors::kSsse3 : BgrVectors::kNone;
+}
+
+#else
+
+BgrVectors ProcessorVectors() { return BgrVectors::kNone; }
 
 #endif
 
 void Convert(const uint8_t* bgr, int bgr_stride, int width, int height, const Yuv420Planes& planes,
-             bool full_range, bool vectors) {
+             bool full_range, BgrVectors vectors) {
   const Levels& levels = full_range ? kFull : kLimited;
   for (int row = 0; row < height; row += 2) {
     const uint8_t* top = bgr + static_cast<std::ptrdiff_t>(row) * bgr_stride;
@@ -197,9 +279,10 @@ void Convert(const uint8_t* bgr, int bgr_stride, int width, int height, const Yu
     uint8_t* v = planes.v + static_cast<std::ptrdiff_t>(row / 2) * planes.v_stride;
     int done = 0;
 #if defined(__x86_64__)
-    if (vectors) done = ConvertPairSsse3(top, bottom, width, y_top, y_bottom, u, v, levels);
-#else
-    (void)vectors;
+    if (vectors == BgrVectors::kAvx2)
+      done = ConvertPairAvx2(top, bottom, width, y_top, y_bottom, u, v, levels);
+    if (vectors != BgrVectors::kNone)
+      done = ConvertPairSsse3(top, bottom, done, width, y_top, y_bottom, u, v, levels);
 #endif
     ConvertPairScalar(top, bottom, done, width, y_top, y_bottom, u, v, levels);
   }
@@ -209,17 +292,13 @@ void Convert(const uint8_t* bgr, int bgr_stride, int width, int height, const Yu
 
 void BgrToYuv420(const uint8_t* bgr, int bgr_stride, int width, int height,
                  const Yuv420Planes& planes, bool full_range) {
-#if defined(__x86_64__)
-  static const bool vectors = HasSsse3();
-#else
-  constexpr bool vectors = false;
-#endif
-  Convert(bgr, bgr_stride, width, height, planes, full_range, vectors);
+  BgrToYuv420Using(BgrVectors::kAvx2, bgr, bgr_stride, width, height, planes, full_range);
 }
 
-void BgrToYuv420Scalar(const uint8_t* bgr, int bgr_stride, int width, int height,
-                       const Yuv420Planes& planes, bool full_range) {
-  Convert(bgr, bgr_stride, width, height, planes, full_range, false);
+void BgrToYuv420Using(BgrVectors most, const uint8_t* bgr, int bgr_stride, int width, int height,
+                      const Yuv420Planes& planes, bool full_range) {
+  static const BgrVectors available = ProcessorVectors();
+  Convert(bgr, bgr_stride, width, height, planes, full_range, std::min(most, available));
 }
 
 }  // namespace korvex::engine

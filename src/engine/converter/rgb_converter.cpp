@@ -1,5 +1,6 @@
 #include "engine/converter/rgb_converter.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/converter/bgr_to_yuv420.h"
@@ -30,6 +31,28 @@ bool Is420(AVPixelFormat format) {
   return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+// The rows at the bottom of a picture that ToRgb converts through the RGB buffer when the rest
+// goes straight into the bitmap. Two keep the 4:2:0 chroma rows whole on both sides of the cut.
+constexpr int kTailRows = 2;
+
+// The scaler works on 16-byte blocks; a destination that is not aligned to them makes it warn
+// and take a slower path.
+constexpr uintptr_t kScalerAlignment = 16;
+
+// Whether ToRgb may write the bulk of `picture` into a bitmap laid out as `stride` and `data`.
+// The scaler converts 4:2:0 pictures of even height row by row, each from its own luma row
+// and the chroma row of its pair, so cutting the picture between two row pairs gives the
+// same pixels as converting it whole. Whatever it writes past the end of a row lands in the
+// next row, which it then writes over; the tail rows take what it writes past the last row of
+// the bulk, which is why the picture must be wide enough for them to hold a block.
+bool CanConvertIntoBitmap(const AVFrame& picture, const uint8_t* data, int stride) {
+  constexpr int kMinWidth = 64;
+  return Is420(static_cast<AVPixelFormat>(picture.format)) && picture.height % 2 == 0 &&
+         picture.height > kTailRows && picture.width >= kMinWidth &&
+         reinterpret_cast<uintptr_t>(data) % kScalerAlignment == 0 &&
+         static_cast<uintptr_t>(stride) % kScalerAlignment == 0;
+}
+
 }  // namespace
 
 bool RgbConverter::FitRgbBuffer(int width, int height) {
@@ -56,6 +79,7 @@ bool RgbConverter::ToRgb(const AVFrame& picture) {
     std::memcpy(bitmap_.Data(), picture.data[0], bitmap_.SizeBytes());
     return true;
   }
+  if (CanConvertIntoBitmap(picture, bitmap_.Data(), stride)) return ToRgbInPlace(picture);
   if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24) ||
       !FitRgbBuffer(picture.width, picture.height))
     return false;
@@ -63,6 +87,27 @@ bool RgbConverter::ToRgb(const AVFrame& picture) {
             rgb_->linesize);
   av_image_copy_plane(bitmap_.Data(), stride, rgb_->data[0], rgb_->linesize[0], picture.width * 3,
                       picture.height);
+  return true;
+}
+
+bool RgbConverter::ToRgbInPlace(const AVFrame& picture) {
+  const auto format = static_cast<AVPixelFormat>(picture.format);
+  const int width = picture.width;
+  const int bulk = picture.height - kTailRows;
+  if (!FitContext(to_rgb_, width, bulk, format, AV_PIX_FMT_BGR24) ||
+      !FitContext(to_rgb_tail_, width, kTailRows, format, AV_PIX_FMT_BGR24) ||
+      !FitRgbBuffer(width, kTailRows))
+    return false;
+  uint8_t* const bitmap_rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
+  const int bitmap_strides[4] = {bitmap_.Stride(), 0, 0, 0};
+  sws_scale(to_rgb_.get(), picture.data, picture.linesize, 0, bulk, bitmap_rows, bitmap_strides);
+  const uint8_t* const tail[4] = {
+      picture.data[0] + static_cast<ptrdiff_t>(bulk) * picture.linesize[0],
+      picture.data[1] + static_cast<ptrdiff_t>(bulk / 2) * picture.linesize[1],
+      picture.data[2] + static_cast<ptrdiff_t>(bulk / 2) * picture.linesize[2], nullptr};
+  sws_scale(to_rgb_tail_.get(), tail, picture.linesize, 0, kTailRows, rgb_->data, rgb_->linesize);
+  av_image_copy_plane(bitmap_.Row(bulk), bitmap_.Stride(), rgb_->data[0], rgb_->linesize[0],
+                      width * 3, kTailRows);
   return true;
 }
 
@@ -100,6 +145,7 @@ void RgbConverter::Reset() {
   bitmap_ = Bitmap24();
   rgb_.reset();
   to_rgb_.reset();
+  to_rgb_tail_.reset();
   from_rgb_.reset();
 }
 

@@ -21,9 +21,11 @@ inline constexpr const char* kFromRgbFailure = "Cannot initialize the fromRGB co
 class RgbConverter {
  public:
   // Sets the bitmap to the picture's size and fills it with the picture. A 24-bit BGR picture
-  // of even width and height whose rows are as long as the bitmap's is copied as it stands;
-  // anything else goes through the to-RGB scaler context into the RGB buffer, whose rows are
-  // then copied into the bitmap. False when no scaler context or buffer can be made.
+  // of even width and height whose rows are as long as the bitmap's is copied as it stands; the
+  // scaler writes a 4:2:0 picture of even height straight into the bitmap, all but its last
+  // rows, when the bitmap's rows are aligned for it; anything else goes through the to-RGB
+  // scaler context into the RGB buffer, whose rows are then copied into the bitmap. Each way
+  // gives the same pixels. False when no scaler context or buffer can be made.
   bool ToRgb(const AVFrame& picture);
 
   // Writes the bitmap into `picture`, a writable picture of the bitmap's size in any format.
@@ -34,19 +36,24 @@ class RgbConverter {
 
   Bitmap24& Bitmap() { return bitmap_; }
 
-  // Frees the bitmap's pixels, the RGB buffer and both scaler contexts.
+  // Frees the bitmap's pixels, the RGB buffer and the scaler contexts.
   void Reset();
 
  private:
   // Makes rgb_ a 24-bit BGR picture of this size, reusing it while the size stays.
   bool FitRgbBuffer(int width, int height);
+  // ToRgb of a 4:2:0 picture of even height into an aligned bitmap: the bulk of the rows
+  // straight into the bitmap, the last ones through the RGB buffer, which takes what the
+  // scaler writes past them.
+  bool ToRgbInPlace(const AVFrame& picture);
 
   Bitmap24 bitmap_;
   // The scaler's vector code reads and writes whole blocks of pixels, past the last pixel of
   // a row and of the picture. The bitmap's rows are packed as in a BMP file and have no room
   // for that; this picture, allocated by the library, has its row alignment and tail padding.
   FramePtr rgb_;
-  ScalerContextPtr to_rgb_;
+  ScalerContextPtr to_rgb_;       // the whole picture, or all but its tail rows
+  ScalerContextPtr to_rgb_tail_;  // the tail rows of ToRgbInPlace
   ScalerContextPtr from_rgb_;
 };
 

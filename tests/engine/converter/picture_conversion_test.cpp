@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -62,18 +63,26 @@ int LargestDifference(const AVFrame& a, const AVFrame& b, int plane, int width, 
   return largest;
 }
 
-// Widths that leave 0, 2 and 14 pixels after the 16-pixel steps; both ranges.
-TEST(BgrToYuv420, VectorPathGivesThePixelPathsBytes) {
-  for (int width : {64, 50, 30}) {
-    for (bool full_range : {false, true}) {
-      const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
-      FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
-      FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
-      BgrToYuv420(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*vector), full_range);
-      BgrToYuv420Scalar(bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*scalar), full_range);
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0) << width;
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0) << width;
-      EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0) << width;
+// Each vector path (those the processor has) against the pixel path: widths that leave 0, 2
+// and 14 pixels after the 16-pixel steps, and one with 32-pixel steps, a 16-pixel step and 6
+// pixels; both ranges.
+TEST(BgrToYuv420, VectorPathsGiveThePixelPathsBytes) {
+  for (BgrVectors vectors : {BgrVectors::kSsse3, BgrVectors::kAvx2}) {
+    for (int width : {64, 50, 30, 118}) {
+      for (bool full_range : {false, true}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(vectors)) + " " + std::to_string(width) +
+                     (full_range ? " full" : " limited"));
+        const Bitmap24 bitmap = Noise(width, 24, static_cast<uint32_t>(width));
+        FramePtr vector = Picture(AV_PIX_FMT_YUV420P, width, 24);
+        FramePtr scalar = Picture(AV_PIX_FMT_YUV420P, width, 24);
+        BgrToYuv420Using(vectors, bitmap.Data(), bitmap.Stride(), width, 24, PlanesOf(*vector),
+                         full_range);
+        BgrToYuv420Using(BgrVectors::kNone, bitmap.Data(), bitmap.Stride(), width, 24,
+                         PlanesOf(*scalar), full_range);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 0, width, 24), 0);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 1, width / 2, 12), 0);
+        EXPECT_EQ(LargestDifference(*vector, *scalar, 2, width / 2, 12), 0);
+      }
     }
   }
 }
@@ -127,6 +136,51 @@ TEST(RgbConverter, RoundTripsKeepThePaint) {
     EXPECT_LT(inside.r, 60);
     if (c.format != AV_PIX_FMT_YUV420P) {
       EXPECT_EQ(corner, (Rgb{255, 255, 255}));
+    }
+  }
+}
+
+// A 4:2:0 picture of random planes, so that a chroma row taken from the wrong place shows.
+FramePtr NoisePicture(AVPixelFormat format, int width, int height, uint32_t seed) {
+  FramePtr frame = Picture(format, width, height);
+  std::mt19937 random(seed);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? height : (height + 1) / 2;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < frame->linesize[plane]; ++x)
+        frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>(random());
+  }
+  return frame;
+}
+
+// However ToRgb cuts a 4:2:0 picture on its way into the bitmap, the bitmap holds what one
+// pass of the scaler over the whole picture gives: in sizes it writes straight into the
+// bitmap, in sizes it does not (odd height, narrow, rows not aligned), and when the size
+// changes from one picture to the next.
+TEST(RgbConverter, ToRgbGivesTheScalersWholePicture) {
+  const std::pair<int, int> sizes[] = {{1280, 720}, {640, 360}, {96, 64}, {80, 6},
+                                       {640, 361},  {852, 480}, {32, 32}, {64, 4}};
+  RgbConverter converter;  // one converter for all: the contexts must follow each change
+  for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(av_get_pix_fmt_name(format) + std::string(" ") + std::to_string(width) + "x" +
+                   std::to_string(height));
+      FramePtr picture = NoisePicture(format, width, height, static_cast<uint32_t>(width + height));
+      FramePtr whole = Picture(AV_PIX_FMT_BGR24, width, height);
+      ScalerContextPtr scaler(sws_getContext(width, height, format, width, height, AV_PIX_FMT_BGR24,
+                                             SWS_BICUBIC, nullptr, nullptr, nullptr));
+      ASSERT_TRUE(scaler);
+      sws_scale(scaler.get(), picture->data, picture->linesize, 0, height, whole->data,
+                whole->linesize);
+      ASSERT_TRUE(converter.ToRgb(*picture));
+      const Bitmap24& bitmap = converter.Bitmap();
+      ASSERT_EQ(bitmap.Width(), width);
+      ASSERT_EQ(bitmap.Height(), height);
+      int differing_rows = 0;
+      for (int y = 0; y < height; ++y)
+        differing_rows += std::memcmp(bitmap.Row(y), whole->data[0] + y * whole->linesize[0],
+                                      static_cast<size_t>(width) * 3) != 0;
+      EXPECT_EQ(differing_rows, 0);
     }
   }
 }
