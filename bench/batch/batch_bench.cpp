@@ -3,6 +3,7 @@
 // AVI format at 640x360 and 800 kb/s with MP3 sound: once one file at a time, once two at a
 // time, each with the codec threads the batch gives its tasks. Two runs of each in turn; the
 // table shows the best wall times and their ratio.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,10 +71,25 @@ void ChooseJobA(workflow::AppSettings& settings, const platform::IniFile& format
   settings.SetChosenFormat(name, kFormatCode);
 }
 
-// Converts every source through a batch controller, `simultaneous` at a time; the wall time
-// from the start of the run to its end, in seconds.
-double ConvertBatch(const std::vector<std::string>& sources, const std::string& folder,
-                    int simultaneous) {
+// Processor time of every thread of this process so far, in seconds.
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct BatchFigures {
+  double wall = 0;
+  double processor = 0;  // of all threads: processor / wall = the processors kept busy
+};
+
+// Converts every source through a batch controller, `simultaneous` at a time; the time from
+// the start of the run to its end.
+BatchFigures ConvertBatch(const std::vector<std::string>& sources, const std::string& folder,
+                          int simultaneous) {
   const std::string output = folder + "/out";
   fs::remove_all(output);
   fs::create_directories(output);
@@ -101,15 +117,19 @@ double ConvertBatch(const std::vector<std::string>& sources, const std::string& 
     throw std::runtime_error("not every file became a task");
 
   const auto start = std::chrono::steady_clock::now();
+  const double processor_start = ProcessorSeconds();
   controller.StartRun();
-  platform::MainThread::WaitPumping([&] { return !controller.Running(); }, std::chrono::hours(1));
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The window's event loop runs a hand-off at once; a short slice comes near it.
+  platform::MainThread::WaitPumping([&] { return !controller.Running(); }, std::chrono::hours(1),
+                                    std::chrono::milliseconds(1));
+  const BatchFigures figures{
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+      ProcessorSeconds() - processor_start};
   const auto& ends = controller.TaskEnds();
   if (ends.size() != sources.size() ||
       !std::all_of(ends.begin(), ends.end(), [](const auto& end) { return end.Finished; }))
     throw std::runtime_error("a file did not convert");
-  return seconds;
+  return figures;
 }
 
 }  // namespace
@@ -129,13 +149,13 @@ int main() {
               fixtures::SamplePath(fixtures::Sample::kAvi720p).c_str(), kFormatCode);
   std::printf("Processors: %d. Best of %d runs. Target: two at once <= %.2f x one at a time.\n\n",
               workflow::ProcessorCount(), kRuns, kTimeTarget);
-  double one = 0, two = 0;
+  BatchFigures one, two;
   try {
     for (int run = 0; run < kRuns; ++run) {
-      const double a = ConvertBatch(sources, folder, 1);
-      const double b = ConvertBatch(sources, folder, 2);
-      one = run == 0 ? a : std::min(one, a);
-      two = run == 0 ? b : std::min(two, b);
+      const BatchFigures a = ConvertBatch(sources, folder, 1);
+      const BatchFigures b = ConvertBatch(sources, folder, 2);
+      if (run == 0 || a.wall < one.wall) one = a;
+      if (run == 0 || b.wall < two.wall) two = b;
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_batch: %s\n", error.what());
@@ -143,13 +163,17 @@ int main() {
     return 1;
   }
   fs::remove_all(folder);
-  std::printf("%-28s %10s\n", "files at once (codec threads)", "wall s");
-  std::printf("%-28s %10.3f\n",
-              ("1 (" + workflow::CodecThreadsOption(workflow::CodecThreadsFor(1)) + ")").c_str(),
-              one);
-  std::printf(
-      "%-28s %10.3f\n",
-      ("2 (" + workflow::CodecThreadsOption(workflow::CodecThreadsFor(2)) + " each)").c_str(), two);
-  std::printf("ratio two / one: %.3f (target <= %.2f)\n", two / one, kTimeTarget);
+  std::printf("%-30s %8s %8s %6s\n", "files at once (codec threads)", "wall s", "cpu s", "busy");
+  const auto row = [](int at_once, const BatchFigures& figures) {
+    const int threads = workflow::CodecThreadsFor(at_once);
+    const std::string label = std::to_string(at_once) + " (" +
+                              workflow::CodecThreadsOption(threads) +
+                              (at_once > 1 ? " each)" : ")");
+    std::printf("%-30s %8.3f %8.3f %6.2f\n", label.c_str(), figures.wall, figures.processor,
+                figures.processor / figures.wall);
+  };
+  row(1, one);
+  row(2, two);
+  std::printf("ratio two / one: %.3f (target <= %.2f)\n", two.wall / one.wall, kTimeTarget);
   return 0;
 }
