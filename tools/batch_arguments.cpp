@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "workflow/codec_threads.h"
 
 namespace korvex::tools {
 
@@ -12,9 +13,12 @@ const char* const kBatchUsage =
     "                      [--trim START,LENGTH] [--crop TOP,LEFT,BOTTOM,RIGHT]\n"
     "                      [--brightness N] [--contrast N] [--saturation N] [--exposure N]\n"
     "                      [--text \"TEXT,FROM,TO\"] [--image \"FILE,X,Y,FROM,TO\"]\n"
-    "                      [--size-answer yes|no] [--dry-run] FILE...\n";
+    "                      [--size-answer yes|no] [--jobs N|auto] [--dry-run] FILE...\n";
 
 namespace {
+
+// More files at once than this would only fight over the processors.
+constexpr int kMostJobs = 64;
 
 // Splits off the last `count` comma-separated fields; the rest (which may hold commas itself)
 // comes first. Empty when there are fewer commas.
@@ -88,6 +92,8 @@ class Parser {
       return Watermark(name, value, 0, result);
     } else if (name == "--image") {
       return Watermark(name, value, 1, result);
+    } else if (name == "--jobs") {
+      return Jobs(value, result);
     } else if (name == "--size-answer") {
       if (value != "yes" && value != "no") return Fail("--size-answer takes yes or no");
       result.size_answer = value == "yes";
@@ -105,6 +111,21 @@ class Parser {
                   std::to_string(high) + ", not \"" + std::string(text) + "\"");
     }
     into = value;
+    return true;
+  }
+
+  // A count of files at once, or "auto": one per processor.
+  bool Jobs(const std::string& value, BatchArguments& result) {
+    if (value == "auto") {
+      result.jobs = workflow::ProcessorCount();
+      return true;
+    }
+    const std::optional<int> count = platform::ParseInt(value);
+    if (!count || *count < 1 || *count > kMostJobs) {
+      return Fail("--jobs takes a whole number from 1 to " + std::to_string(kMostJobs) +
+                  " or auto, not \"" + value + "\"");
+    }
+    result.jobs = *count;
     return true;
   }
 

@@ -28,6 +28,7 @@ struct BatchArguments {
   std::optional<int> brightness, contrast, saturation, exposure;
   std::vector<WatermarkArgument> watermarks;  // in the order given
   std::optional<bool> size_answer;
+  int jobs = 1;  // files converted at once
   bool dry_run = false;
   std::vector<std::string> files;
 };

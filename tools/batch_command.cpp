@@ -199,6 +199,7 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
     throw CommandError(problem);
   const platform::IniFile format_ini(global.FormatIniPath());
   if (arguments.format_code) ChooseFormat(settings, format_ini, *arguments.format_code);
+  settings.SetSimultaneous(arguments.jobs);
   if (arguments.output_dir.empty()) {
     workflow::CheckFolderAtStartUp(settings, FolderSetting::kOutput);
   } else {
@@ -236,7 +237,10 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
 
   std::vector<std::string> sources;
   for (int row : controller.CheckedRows()) sources.push_back(list.Row(row).Caption);
-  TerminalProgressView view(out, out_is_terminal, err, std::move(sources));
+  std::vector<int64_t> lengths;
+  for (const workflow::BuiltTask& task : controller.Tasks()) lengths.push_back(task.MediaLength);
+  TerminalProgressView view(out, out_is_terminal, err, std::move(sources), std::move(lengths),
+                            controller.Simultaneous());
   controller.SetProgressView(&view);
   RunTasks(controller, signals);
   return AllFinished(controller) ? status : 1;

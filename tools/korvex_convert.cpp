@@ -60,6 +60,7 @@ void PrintUsage(std::ostream& out) {
          "  --text \"TEXT,FROM,TO\"         a text watermark from second FROM to second TO\n"
          "  --image \"FILE,X,Y,FROM,TO\"    a BMP picture at X,Y from second FROM to second TO\n"
          "  --size-answer yes|no  answers whether to use 320x240 for an unusable frame size\n"
+         "  --jobs N|auto      convert N files at once (default 1; auto: one per processor)\n"
          "  --dry-run          print each job's input and output records instead of converting\n"
          "The status is 0 when every file was converted, 1 when any was not, 2 for bad\n"
          "arguments.\n";

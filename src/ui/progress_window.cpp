@@ -1,5 +1,6 @@
 #include "ui/progress_window.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -69,6 +70,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   std::vector<int64_t> lengths;
   for (const workflow::BuiltTask& task : controller_.Tasks()) lengths.push_back(task.MediaLength);
   estimate_ = workflow::BatchTimeEstimate(std::move(lengths));
+  under_way_ = workflow::FilesUnderWay();
   run_start_ = Clock::now();
   paused_for_ = {};
   ShowRunTimes();
@@ -92,21 +94,46 @@ void TfrmProgress::Close() {
 }
 
 void TfrmProgress::ShowProgress(const workflow::ProgressLabels& labels) {
-  ShowPercent(labels.Percent);
+  estimate_.Progress(labels.TaskIndex, labels.CurrentDuration, labels.TotalDuration);
+  under_way_.Report(labels);
   form_->lblTime->setText(Text(labels.Time));
   form_->lblLength->setText(Text(labels.Length));
   form_->lblSize->setText(Text(labels.Size));
+  if (controller_.Simultaneous() > 1) {
+    ShowBatch();
+    return;
+  }
+  ShowPercent(labels.Percent);
   form_->lblProgress->setText(Text(labels.Progress));
   QLabel& output = *form_->lblOutput;
   const QString path = Text(labels.Output);
   output.setText(output.fontMetrics().elidedText(path, Qt::ElideMiddle, output.width()));
   output.setToolTip(path);
-  estimate_.Progress(labels.TaskIndex, labels.CurrentDuration, labels.TotalDuration);
 }
 
 void TfrmProgress::TaskEnded(const engine::TTerminateInfo& info) {
-  if (info.Finished) ShowPercent(100);
   estimate_.TaskEnded(info.TaskIndex, info.Finished);
+  under_way_.Ended(info.TaskIndex);
+  if (controller_.Simultaneous() > 1) {
+    ShowBatch();
+  } else if (info.Finished) {
+    ShowPercent(100);
+  }
+}
+
+void TfrmProgress::ShowBatch() {
+  ShowPercent(estimate_.Percent().value_or(-1));
+  form_->lblProgress->setText(Text(under_way_.Summary()));
+  QStringList names;
+  QStringList paths;
+  for (const workflow::ProgressLabels& file : under_way_.Files()) {
+    names << QFileInfo(Text(file.Output)).fileName();
+    paths << Text(file.Output);
+  }
+  QLabel& output = *form_->lblOutput;
+  output.setText(
+      output.fontMetrics().elidedText(names.join(", "), Qt::ElideMiddle, output.width()));
+  output.setToolTip(paths.join("\n"));
 }
 
 bool TfrmProgress::OpenFolderWhenDone() const { return form_->ckOpen->isChecked(); }

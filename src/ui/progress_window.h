@@ -1,7 +1,8 @@
 // The window that accompanies a conversion run: showing it starts the run, closing it stops
-// the run. It shows the frames being encoded, the current file's figures, the whole batch's
-// run time and the time it still needs, and offers Pause, Resume, Cancel, a snapshot and the
-// two choices for the end of the batch. The batch controller writes its figures and closes it
+// the run. It shows the frames being encoded, the current file's figures (when several files
+// convert at once: the whole batch's share on the bar and every file under way), the whole
+// batch's run time and the time it still needs, and offers Pause, Resume, Cancel, a snapshot and
+// the two choices for the end of the batch. The batch controller writes its figures and closes it
 // when the run has ended. Created once and shown modally (exec) for every run.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "workflow/app_settings.h"
 #include "workflow/batch_controller.h"
 #include "workflow/batch_time_estimate.h"
+#include "workflow/files_under_way.h"
 #include "workflow/progress_view.h"
 
 class QTimer;
@@ -66,6 +68,8 @@ class TfrmProgress : public QDialog, public workflow::ProgressView {
   void SetPaused(bool paused);
   // 0..100, or -1 when the task's length is not known.
   void ShowPercent(int percent);
+  // Several files at once: the bar shows the batch's share, the labels the files under way.
+  void ShowBatch();
   void ClearPreview();
   void PaintPreview(const engine::Bitmap24& picture);
   void ShowRunTimes();
@@ -81,6 +85,7 @@ class TfrmProgress : public QDialog, public workflow::ProgressView {
 
   QImage canvas_;  // imgPreview's picture as drawn
   workflow::BatchTimeEstimate estimate_;
+  workflow::FilesUnderWay under_way_;
   using Clock = std::chrono::steady_clock;
   Clock::time_point run_start_;
   Clock::time_point paused_since_;

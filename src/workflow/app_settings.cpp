@@ -1,5 +1,7 @@
 #include "workflow/app_settings.h"
 
+#include <algorithm>
+
 #include "platform/app_paths.h"
 
 namespace korvex::workflow {
@@ -9,6 +11,7 @@ namespace {
 constexpr const char* kFormatNameKey = "FormatName";
 constexpr const char* kFormatCodeKey = "FormatCode";
 constexpr const char* kPriorityKey = "priority";
+constexpr const char* kSimultaneousKey = "simultaneous";
 constexpr const char* kVolumeKey = "volume";
 constexpr const char* kMuteKey = "mute";
 constexpr int kVolumeShownWhenOutOfRange = 64;
@@ -47,6 +50,14 @@ int AppSettings::Priority() const { return ini_.ReadInteger(kSettingsSection, kP
 
 void AppSettings::SetPriority(int priority) {
   ini_.WriteInteger(kSettingsSection, kPriorityKey, priority);
+}
+
+int AppSettings::Simultaneous() const {
+  return std::max(1, ini_.ReadInteger(kSettingsSection, kSimultaneousKey, 1));
+}
+
+void AppSettings::SetSimultaneous(int count) {
+  ini_.WriteInteger(kSettingsSection, kSimultaneousKey, count);
 }
 
 int AppSettings::PlayerVolume() const {

@@ -43,6 +43,11 @@ class AppSettings {
   int Priority() const;
   void SetPriority(int priority);
 
+  // "simultaneous": how many files a batch converts at once; 1 (the default) converts them one
+  // after another, and a value below 1 or not a number reads as 1.
+  int Simultaneous() const;
+  void SetSimultaneous(int count);
+
   // The player volume to show: a stored value outside 0..128 shows as 64, while the file
   // keeps what it holds until the user moves the volume bar.
   int PlayerVolume() const;

@@ -1,7 +1,10 @@
 #include "workflow/batch_controller.h"
 
+#include <algorithm>
+
 #include "platform/main_thread.h"
 #include "workflow/batch_time_estimate.h"
+#include "workflow/codec_threads.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_builder.h"
 #include "workflow/message_reason.h"
@@ -106,8 +109,10 @@ int BatchController::BuildTasks() {
 
   const int format_code = context_.settings.FormatCode();
   const std::string extension = FormatProfile(context_.format_ini, format_code).FileExt();
+  simultaneous_ = std::min(context_.settings.Simultaneous(), static_cast<int>(rows.size()));
+  const int codec_threads = CodecThreadsFor(simultaneous_);
   try {
-    for (int row : rows) BuildTask(row, format_code, extension);
+    for (int row : rows) BuildTask(row, format_code, extension, codec_threads);
   } catch (...) {
     // Tasks already made would hold their output names until the next start.
     context_.converter.AVProbe().CloseFile();
@@ -121,7 +126,8 @@ int BatchController::BuildTasks() {
   return static_cast<int>(checked_rows_.size());
 }
 
-void BatchController::BuildTask(int row, int format_code, const std::string& extension) {
+void BatchController::BuildTask(int row, int format_code, const std::string& extension,
+                                int codec_threads) {
   TCustomMediaConverter& converter = context_.converter;
   engine::TMediaProbe& probe = converter.AVProbe();
   TlvFilesRecord& job = context_.list.Record(row);
@@ -161,6 +167,7 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
   if (job.TrimDuration > 0) output.Duration = job.TrimDuration;
   BuildJobOptions(job, format_code, output, probe, input, context_.dialogs, context_.settings.Ini(),
                   context_.format_ini);
+  DefaultCodecThreads(input.ExtOptions, output.ExtOptions, codec_threads);
 
   const int task = converter.AddTask(source, &input);
   if (task < 0) {
@@ -195,7 +202,7 @@ void BatchController::ReportSkipped() {
 void BatchController::StartRun() {
   preview_ = engine::Bitmap24();
   running_ = true;
-  context_.converter.StartTask(1);
+  context_.converter.StartTask(simultaneous_);
 }
 
 void BatchController::StopRun() { context_.converter.Stop(true); }
@@ -226,10 +233,18 @@ void BatchController::ConverterTerminate(TCustomMediaConverter* /*Sender*/,
 void BatchController::TaskEnded(const engine::TTerminateInfo& info) {
   task_ends_.push_back(info);
   if (view_) view_->TaskEnded(info);
+  const int tasks = static_cast<int>(checked_rows_.size());
   // A stopped or failed task keeps the last percentage it showed.
-  if (!info.Finished || info.TaskIndex >= static_cast<int>(checked_rows_.size())) return;
-  context_.list.SetProgress(checked_rows_[info.TaskIndex], "100%");
-  if (info.TaskIndex + 1 == static_cast<int>(checked_rows_.size())) LastTaskFinished();
+  if (info.Finished && info.TaskIndex >= 0 && info.TaskIndex < tasks) {
+    context_.list.SetProgress(checked_rows_[info.TaskIndex], "100%");
+  }
+  // The batch's last task may end before others that run beside it: the end-of-batch actions
+  // wait for every task, and apply when the last one finished.
+  if (static_cast<int>(task_ends_.size()) != tasks) return;
+  const bool last_finished =
+      std::any_of(task_ends_.begin(), task_ends_.end(),
+                  [tasks](const auto& end) { return end.TaskIndex + 1 == tasks && end.Finished; });
+  if (last_finished) LastTaskFinished();
 }
 
 void BatchController::LastTaskFinished() {

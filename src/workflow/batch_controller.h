@@ -66,20 +66,24 @@ class BatchController {
   void SetOnStopPreview(std::function<void()> handler) { on_stop_preview_ = std::move(handler); }
 
   // The start procedure up to the run: sets the converter's priority from the settings and
-  // makes one task per checked row. A job whose source cannot be loaded, or whose task cannot
-  // be made, is left out and reported once for all such jobs in a warning. Each task's output
-  // name is taken at once (an empty file holds it) and given up when the task is cleared
-  // without having written its file. Returns the number of tasks; 0 means there is nothing to
-  // run. What the parameter builder raises ends the start with no task or name left behind.
+  // makes one task per checked row. A task whose options do not set "threads" gives its
+  // decoders and encoders the processors, shared out among the tasks that run at once. A job whose
+  // source cannot be loaded, or whose task cannot be made, is left out and reported once for all
+  // such jobs in a warning. Each task's output name is taken at once (an empty file holds it) and
+  // given up when the task is cleared without having written its file. Returns the number of tasks;
+  // 0 means there is nothing to run. What the parameter builder raises ends the start with no task
+  // or name left behind.
   int BuildTasks();
-  // Starts the built tasks, one at a time on a worker thread. The picture of an earlier run is
-  // dropped.
+  // Starts the built tasks on worker threads, as many at once as the "simultaneous" setting
+  // said when they were built. The picture of an earlier run is dropped.
   void StartRun();
   // Stops the run, waiting for the running task to end.
   void StopRun();
   // True from StartRun until the run's final notice has been handled.
   bool Running() const { return running_; }
 
+  // How many tasks of the built run convert at once.
+  int Simultaneous() const { return simultaneous_; }
   // Task index → row of the job list, one entry per task of the run.
   const std::vector<int>& CheckedRows() const { return checked_rows_; }
   const std::vector<SkippedJob>& Skipped() const { return skipped_; }
@@ -102,7 +106,7 @@ class BatchController {
  private:
   void ApplyPriority();
   // One checked row into one task, or into the jobs left out.
-  void BuildTask(int row, int format_code, const std::string& extension);
+  void BuildTask(int row, int format_code, const std::string& extension, int codec_threads);
   void ReportSkipped();
   // The termination's effects, on the main thread.
   void TaskEnded(const engine::TTerminateInfo& info);
@@ -116,6 +120,7 @@ class BatchController {
 
   // Written by BuildTasks before a run, only read while it lasts.
   std::vector<int> checked_rows_;
+  int simultaneous_ = 1;
   std::vector<BuiltTask> tasks_;
   // The effects of each task, read by the hook on the task's worker; the watermark pictures
   // are cached in them.

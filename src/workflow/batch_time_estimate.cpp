@@ -39,6 +39,25 @@ int64_t BatchTimeEstimate::Converted() const {
   return converted;
 }
 
+std::optional<int> BatchTimeEstimate::Percent() const {
+  int64_t done = 0;
+  int64_t total = 0;
+  for (const Task& task : tasks_) {
+    if (task.ended) {
+      const int64_t whole = std::max<int64_t>({task.length, task.converted, 0});
+      done += whole;
+      total += whole;
+    } else if (task.length < 0) {
+      return std::nullopt;
+    } else {
+      done += std::min(task.converted, task.length);
+      total += task.length;
+    }
+  }
+  if (total <= 0) return tasks_.empty() ? std::nullopt : std::optional<int>(100);
+  return static_cast<int>(done * 100 / total);
+}
+
 std::optional<int64_t> BatchTimeEstimate::Remaining(int64_t elapsed) const {
   const int64_t converted = Converted();
   if (converted < kLeastConverted || elapsed < kLeastElapsed) return std::nullopt;

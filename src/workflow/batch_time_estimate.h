@@ -32,6 +32,9 @@ class BatchTimeEstimate {
 
   // Microseconds of media converted in the whole batch.
   int64_t Converted() const;
+  // The share of the whole batch done, 0..100, an ended task counting whole; nullopt while a
+  // task still to be converted has no known length.
+  std::optional<int> Percent() const;
   // The run time still needed, given the run time so far (`elapsed`, microseconds); nullopt
   // while too little has been converted, too little time has passed, or a task still to be
   // converted has no known length.

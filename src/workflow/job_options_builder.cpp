@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "workflow/codec_threads.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_picture_fit.h"
 #include "workflow/job_options_user_values.h"
@@ -96,6 +97,7 @@ class Builder {
     } else {
       BuildVideo();
     }
+    ApplyThreads();
   }
 
  private:
@@ -216,6 +218,16 @@ class Builder {
     ApplyVolume();
     ApplyAudioSampleRate(user_, profile_, probe_, output_);
     ApplyAudioBitRate(user_, profile_, probe_, output_);
+  }
+
+  // A format may fix the threads of its decoders and encoders ("threads", a count or "auto"),
+  // and the user's section may set them for it; the engine checks the value.
+  void ApplyThreads() {
+    const std::string threads(
+        platform::Trim(user_.Value("threads", profile_.Value("threads", ""))));
+    if (threads.empty()) return;
+    AddThreadsLine(input_.ExtOptions, threads);
+    AddThreadsLine(output_.ExtOptions, threads);
   }
 
   // A missing volume leaves the sound as it is; 256 stands for unchanged.

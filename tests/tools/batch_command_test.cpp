@@ -60,6 +60,9 @@ const BadArguments kBadArguments[] = {
     {"NoFiles", {}, false, {"no files"}},
     {"OptionWithoutValue", {"--brightness"}, false, {"--brightness", "value"}},
     {"SizeAnswerMaybe", {"--size-answer", "maybe"}, true, {"--size-answer"}},
+    {"NoJobsAtOnce", {"--jobs", "0"}, true, {"--jobs", "\"0\""}},
+    {"JobsNotANumber", {"--jobs", "many"}, true, {"--jobs", "\"many\""}},
+    {"JobsAboveRange", {"--jobs", "65"}, true, {"--jobs", "\"65\""}},
     {"MissingImage", {"--image", "#/missing.bmp,1,2,3,4"}, true, {"#/missing.bmp"}},
     {"UnknownFormatCode", {"--format", "999"}, true, {"999"}},
     {"OutputFolderUnderAFile", {"--output-dir", "#/plain-file/out"}, true, {"#/plain-file/out"}},
@@ -198,6 +201,40 @@ TEST_F(BatchCommandTest, ConcurrentRunsKeepEveryFile) {
   for (const std::string& name : expected) {
     EXPECT_NO_THROW(fixtures::DecodePictures(output + "/" + name, {49})) << name;
   }
+}
+
+// Files converted two at a time each end in a file of their own, made from their own source
+// (its picture size), with one line each saying it is done.
+TEST_F(BatchCommandTest, TwoAtATimeEachFileGetsItsOwnOutput) {
+  const std::string output = Root() + "/out";
+  const Sample samples[] = {Sample::kAviMpeg4Mp3, Sample::kMkvVideoOnly, Sample::kMp4H264Aac};
+  std::vector<std::string> arguments = {"--format", "104", "--output-dir", output, "--jobs", "2"};
+  for (Sample sample : samples) arguments.push_back(SamplePath(sample));
+  const CommandResult result = RunConvert(arguments, Root());
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  engine::TMediaProbe probe;
+  ASSERT_TRUE(probe.LoadAVLib(Root())) << probe.LastErrMsg();
+  for (size_t i = 0; i < std::size(samples); ++i) {
+    const std::string place = "[" + std::to_string(i + 1) + "/3]";
+    const std::vector<std::string> lines = LinesStartingWith(result.out, place);
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    EXPECT_NE(lines[0].find(" 100%"), std::string::npos) << lines[0];
+    // The line names the file (shortened when long): the samples differ in their extensions.
+    const std::string extension = fs::path(SamplePath(samples[i])).extension().string();
+    EXPECT_TRUE(lines[0].ends_with(extension + "  done")) << lines[0];
+
+    ASSERT_TRUE(probe.LoadFile(SamplePath(samples[i]))) << probe.LastErrMsg();
+    engine::TVideoStreamInfo source;
+    probe.GetVideoStreamInfo(probe.FirstVideoStream(), source);
+    ASSERT_TRUE(probe.LoadFile(output + "/" + Stem(samples[i]) + "_(new).avi"))
+        << probe.LastErrMsg();
+    engine::TVideoStreamInfo converted;
+    probe.GetVideoStreamInfo(probe.FirstVideoStream(), converted);
+    EXPECT_EQ(converted.Width, source.Width) << place;
+    EXPECT_EQ(converted.Height, source.Height) << place;
+  }
+  EXPECT_EQ(FolderEntries(output).size(), std::size(samples));
 }
 
 // ---- failures ----

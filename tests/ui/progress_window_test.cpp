@@ -238,6 +238,37 @@ TEST_F(ProgressWindowTest, ReportShowsItsFiguresOnOneLineEach) {
   }
 }
 
+// With two files at once, the labels show every file under way: each one's place and share,
+// and their names (the whole paths in the tooltip); a file that ends leaves them.
+TEST_F(ProgressWindowTest, TwoAtOnceShowEveryFileUnderWay) {
+  settings->SetSimultaneous(2);
+  AddFiles({Sample::kMkvVideoOnly, Sample::kMkvVideoOnly, Sample::kMkvVideoOnly});
+  ASSERT_EQ(controller->BuildTasks(), 3);
+  window->layout()->activate();
+  const auto report = [&](int task, int percent) {
+    engine::TProgressInfo info;
+    info.TaskIndex = task;
+    info.CurrentDuration = percent * 10'000;
+    info.TotalDuration = 1'000'000;
+    window->ShowProgress(workflow::MakeProgressLabels(info, 3, list.Row(task).Caption));
+  };
+  report(1, 30);
+  report(0, 40);
+  EXPECT_EQ(Text("lblProgress"), "[1/3] 40%, [2/3] 30%");
+  EXPECT_EQ(Text("lblOutput"), "clip0.mkv, clip1.mkv");
+  EXPECT_EQ(Find<QLabel>("lblOutput").toolTip().toStdString(),
+            list.Row(0).Caption + "\n" + list.Row(1).Caption);
+
+  engine::TTerminateInfo end;
+  end.TaskIndex = 0;
+  end.Finished = true;
+  window->TaskEnded(end);
+  report(2, 5);
+  EXPECT_EQ(Text("lblProgress"), "[2/3] 30%, [3/3] 5%");
+  EXPECT_EQ(Text("lblOutput"), "clip1.mkv, clip2.mkv");
+  converter.ClearTasks();
+}
+
 TEST_F(ProgressWindowTest, BeforeTheFirstFrameSnapshotSavesNothingAndCancelStopsTheRun) {
   AddFiles({Sample::kAviMpeg4Mp3});
   RunBatch([this] {

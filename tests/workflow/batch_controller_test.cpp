@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/main_thread.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_environment.h"
+#include "workflow/codec_threads.h"
 #include "workflow/effects/frame_effects.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_error.h"
@@ -306,6 +309,188 @@ TEST_F(BatchControllerTest, ConcurrentBatchesIntoOneFolderKeepEveryFile) {
   for (const std::string& name : expected) {
     // The source's last frame is there: no other run cut the file short.
     EXPECT_NO_THROW(fixtures::DecodePictures(OutputFolder() + "/" + name, {24})) << name;
+  }
+}
+
+// ---- several files at once ----
+
+// The ends of a run in the order they came, the ends of the tasks sorted: tasks that run side
+// by side end in any order.
+std::vector<std::string> EndsSorted(std::vector<std::string> events, size_t tasks) {
+  if (events.size() >= tasks) std::sort(events.begin(), events.begin() + tasks);
+  return events;
+}
+
+// Two files convert at the same moment (the first file's first frame waits in the hook until
+// the second file has reported progress), each into its own file of its own length, each row
+// showing its own progress; the end-of-batch actions come once, after the last file.
+TEST_F(BatchControllerTest, TwoAtOnceEachFinishWithTheirOwnFileAndProgress) {
+  AddRows(Sample::kAviMpeg4Mp3, 3);
+  list.Record(0).Brightness = 300;  // the hook runs for the first file only
+  list.Record(1).TrimDuration = 1'000'000;
+  list.Record(2).TrimStart = 1'500'000;
+  settings->SetSimultaneous(2);
+  converter.SetProgressInterval(100);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool second_reported = false;
+  bool first_frame_seen = false;
+  bool met = false;
+  converter.SetOnCustomHook([&](engine::TCustomMediaConverter* sender, engine::THookInfo* info) {
+    if (info->TaskIndex == 0) {
+      std::unique_lock lock(mutex);
+      if (!first_frame_seen) {
+        first_frame_seen = true;
+        // A guard against a run that converts one file at a time, not a measure of speed.
+        met = changed.wait_for(lock, std::chrono::seconds(60), [&] { return second_reported; });
+      }
+    }
+    controller->ConverterCustomHook(sender, info);
+  });
+  std::vector<std::vector<ProgressLabels>> reports(3);
+  view.on_progress = [&](const ProgressLabels& labels) {
+    reports.at(labels.TaskIndex).push_back(labels);
+    if (labels.TaskIndex == 1) {
+      std::lock_guard lock(mutex);
+      second_reported = true;
+      changed.notify_all();
+    }
+  };
+
+  ASSERT_EQ(controller->BuildTasks(), 3);
+  EXPECT_EQ(controller->Simultaneous(), 2);
+  Run();
+
+  EXPECT_TRUE(met);
+  EXPECT_EQ(EndsSorted(view.events, 3),
+            (std::vector<std::string>{"ended 0 finished", "ended 1 finished", "ended 2 finished",
+                                      "folder opened", "power off", "commands back", "closed"}));
+  ASSERT_EQ(OutputFiles(),
+            (std::vector<std::string>{"clip0_(new).mp4", "clip1_(new).mp4", "clip2_(new).mp4"}));
+  engine::TMediaProbe probe;
+  ASSERT_TRUE(probe.LoadAVLib(Root())) << probe.LastErrMsg();
+  for (int task = 0; task < 3; ++task) {
+    SCOPED_TRACE(task);
+    EXPECT_EQ(list.Row(task).Progress, "100%");
+    const int64_t length = controller->Tasks()[task].MediaLength;
+    ASSERT_FALSE(reports[task].empty());
+    for (const ProgressLabels& report : reports[task]) {
+      EXPECT_EQ(report.Progress, "[" + std::to_string(task + 1) + "/3]");
+      EXPECT_EQ(report.Output, list.Row(task).Caption);
+      EXPECT_NEAR(static_cast<double>(report.TotalDuration), static_cast<double>(length),
+                  100'000.0);
+    }
+    ASSERT_TRUE(probe.LoadFile(OutputFolder() + "/clip" + std::to_string(task) + "_(new).mp4"));
+    engine::TFileStreamInfo output;
+    probe.GetFileStreamInfo(output);
+    EXPECT_NEAR(static_cast<double>(output.Duration), static_cast<double>(length), 250'000.0);
+  }
+}
+
+// Stopping a run of two at once stops both running files and ends the ones not started; no row
+// shows 100% and the end-of-batch actions do not come. The file never started leaves no file.
+TEST_F(BatchControllerTest, StopEndsBothRunningFilesAndTheRest) {
+  AddRows(Sample::kAvi720p, 3);
+  settings->SetSimultaneous(2);
+  converter.SetProgressInterval(100);
+  view.on_progress = [this](const ProgressLabels&) { converter.Stop(false); };
+  ASSERT_EQ(controller->BuildTasks(), 3);
+  Run();
+
+  EXPECT_EQ(EndsSorted(view.events, 3),
+            (std::vector<std::string>{"ended 0 not finished", "ended 1 not finished",
+                                      "ended 2 not finished", "commands back", "closed"}));
+  for (int row = 0; row < 3; ++row) EXPECT_NE(list.Row(row).Progress, "100%") << row;
+  EXPECT_TRUE(opened_folders.empty());
+  const std::vector<std::string> files = OutputFiles();
+  EXPECT_EQ(std::count(files.begin(), files.end(), "clip2_(new).mp4"), 0);
+}
+
+// Pause holds both running files: while paused, no more reports come than the one each file
+// may have had on its way; Resume lets both go on to their ends.
+TEST_F(BatchControllerTest, PauseHoldsBothRunningFilesAndResumeFinishesThem) {
+  AddRows(Sample::kAviMpeg4Mp3, 2);
+  settings->SetSimultaneous(2);
+  converter.SetProgressInterval(100);
+  int reports = 0;
+  int reports_at_pause = -1;
+  view.on_progress = [&](const ProgressLabels&) {
+    ++reports;
+    if (reports_at_pause < 0) {
+      converter.Pause();
+      reports_at_pause = reports;
+    }
+  };
+  ASSERT_EQ(controller->BuildTasks(), 2);
+  controller->StartRun();
+  ASSERT_TRUE(platform::MainThread::WaitPumping([&] { return reports_at_pause >= 0; },
+                                                std::chrono::seconds(120)));
+  // Long enough for several reports of a file that still converted.
+  platform::MainThread::WaitPumping([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_LE(reports - reports_at_pause, 2);
+  EXPECT_TRUE(controller->Running());
+  converter.Resume();
+  ASSERT_TRUE(platform::MainThread::WaitPumping([this] { return !controller->Running(); },
+                                                std::chrono::seconds(120)));
+
+  EXPECT_EQ(EndsSorted(view.events, 2),
+            (std::vector<std::string>{"ended 0 finished", "ended 1 finished", "folder opened",
+                                      "power off", "commands back", "closed"}));
+  EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"clip0_(new).mp4", "clip1_(new).mp4"}));
+}
+
+// Each task gives its decoders and encoders threads: every processor ("auto") when files
+// convert one at a time, the processors shared out when several convert at once (no more at
+// once than there are files).
+TEST_F(BatchControllerTest, CodecThreadsFollowHowManyFilesConvertAtOnce) {
+  AddRows(Sample::kMkvVideoOnly, 3);
+  const struct {
+    int simultaneous;
+    int at_once;
+  } cases[] = {{1, 1}, {2, 2}, {8, 3}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.simultaneous);
+    settings->SetSimultaneous(c.simultaneous);
+    ASSERT_EQ(controller->BuildTasks(), 3);
+    EXPECT_EQ(controller->Simultaneous(), c.at_once);
+    const std::string line = "threads=" + CodecThreadsOption(CodecThreadsFor(c.at_once));
+    for (const BuiltTask& task : controller->Tasks()) {
+      EXPECT_EQ(task.Input.ExtOptions, line);
+      EXPECT_EQ(task.Output.ExtOptions, line);
+    }
+    converter.ClearTasks();
+  }
+}
+
+// A format that sets "threads" itself keeps its value, for decoders and encoders alike, also
+// when several files convert at once; a sound-only format keeps its own input options too.
+TEST_F(BatchControllerTest, FormatsOwnThreadsWin) {
+  AddRows(Sample::kAviMpeg4Mp3, 2);
+  const std::string formats = AppData() + "/formats.ini";
+  fs::copy_file(KORVEX_DELIVERED_FORMAT_INI, formats);
+  platform::IniFile format_copy(formats);
+  const int video_format = 1, sound_format = 200;
+  for (int code : {video_format, sound_format})
+    format_copy.WriteString(FormatSectionName(code), "threads", "3");
+  settings->SetSimultaneous(2);
+  controller.reset();
+  controller.emplace(BatchContext{converter, list, *settings, format_copy, dialogs, power_off,
+                                  [](const std::string&) { return true; }});
+
+  const struct {
+    int code;
+    const char* input;
+  } cases[] = {{video_format, "threads=3"}, {sound_format, "vn=1\nthreads=3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    settings->SetChosenFormat("", c.code);
+    ASSERT_EQ(controller->BuildTasks(), 2);
+    for (const BuiltTask& task : controller->Tasks()) {
+      EXPECT_EQ(task.Input.ExtOptions, c.input);
+      EXPECT_EQ(task.Output.ExtOptions, "threads=3");
+    }
+    converter.ClearTasks();
   }
 }
 

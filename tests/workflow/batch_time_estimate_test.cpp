@@ -113,6 +113,26 @@ TEST(BatchTimeEstimateTest, TimeLeftFollowsTheRateOfMediaConverted) {
   }
 }
 
+// Files converting side by side each add what they have done; an ended file counts whole,
+// however far a stopped one came, so that the share reaches 100 when the run is over.
+TEST(BatchTimeEstimateTest, ShareOfTheWholeBatch) {
+  BatchTimeEstimate estimate({10 * kSecond, 30 * kSecond});
+  EXPECT_EQ(estimate.Percent(), 0);
+  estimate.Progress(0, 5 * kSecond, 10 * kSecond);
+  estimate.Progress(1, 3 * kSecond, 30 * kSecond);
+  EXPECT_EQ(estimate.Percent(), 20);
+  estimate.TaskEnded(1, false);  // stopped at 3 s: nothing more is waited for
+  EXPECT_EQ(estimate.Percent(), 87);
+  estimate.Progress(0, 12 * kSecond, 10 * kSecond);  // a stream runs past the expected length
+  EXPECT_EQ(estimate.Percent(), 100);
+
+  BatchTimeEstimate open_length({10 * kSecond, -1});
+  EXPECT_EQ(open_length.Percent(), std::nullopt);
+  open_length.Progress(1, kSecond, 4 * kSecond);  // the converter knows the length by now
+  EXPECT_EQ(open_length.Percent(), 100 * 1 / 14);
+  EXPECT_EQ(BatchTimeEstimate().Percent(), std::nullopt);
+}
+
 TEST(ClockTextTest, HoursMinutesAndSeconds) {
   const struct {
     int64_t microseconds;
