@@ -215,6 +215,47 @@ TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
   }
 }
 
+// A frame call-out that throws ends the task with its failure, whether the pictures are made on
+// the task's thread or on one of their own: the loop stops, no final report comes, and the
+// failed task leaves no file.
+class ThrowAtFrame : public ProgressRecorder {
+ public:
+  bool PreprocessVideoFrame(AVFrame&, int frame_number, int64_t) override {
+    if (frame_number == 10) throw EngineException("the hook gave up at frame 10");
+    return false;
+  }
+};
+
+TEST_F(TranscoderLoopTest, AThrowingFrameCallOutEndsTheTaskWithItsFailure) {
+  for (const bool pipelined : {true, false}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "single thread");
+    const std::string output = Output(pipelined ? "thrown_pipelined.avi" : "thrown.avi");
+    TTranscoder task;
+    ThrowAtFrame callouts;
+    task.SetCallouts(&callouts);
+    task.SetPipelined(pipelined);
+    task.SetProgressInterval(0);
+    TOutputOptions record;
+    record.ExtOptions = "vcodec=mpeg4<CRLF>acodec=mp2<CRLF>s=160x90";
+    ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAvi720p))) << task.ErrorText();
+    ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
+    try {
+      task.Transcode();
+      ADD_FAILURE() << "the failure did not end the task";
+    } catch (const EngineException& failure) {
+      EXPECT_STREQ(failure.what(), "the hook gave up at frame 10");
+    }
+    EXPECT_FALSE(task.Finished());
+    for (const TranscodeProgress& report : callouts.reports) {
+      EXPECT_FALSE(report.Final);
+      EXPECT_LT(report.FrameNumber, 10);
+    }
+    task.CloseCodecs();
+    task.CloseFiles();
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
 // A file cut in half ends with an error text or early, never with a crash, and what was
 // converted up to there plays.
 // Codecs with two threads each convert the whole file; a processor-time limit of one second
