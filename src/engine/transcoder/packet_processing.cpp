@@ -89,10 +89,10 @@ void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
 
 // Deinterlaces the decoded picture when asked, then hands it to the hook or the frame-hook
 // modules, before it is filtered.
-void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
-  ++s.hooked_frames;
+void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame, int& hooked_frames) {
+  ++hooked_frames;
   if (s.settings.deinterlace) DeinterlacePicture(s, ist, frame);
-  if (s.callouts->PreprocessVideoFrame(frame, s.hooked_frames, ist.pts)) return;
+  if (s.callouts->PreprocessVideoFrame(frame, hooked_frames, ist.pts)) return;
   if (!s.hook_modules.Active()) return;
   if (av_frame_make_writable(&frame) < 0) {
     s.Log(llError, "hook buf malloc error.");
@@ -148,7 +148,7 @@ void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame, DecodeW
   if (ist.turner.Turn() != 0 && !ist.turner.Apply(frame))
     Fail(Format("Cannot turn the pictures of input stream #%d.%d", ist.file_index,
                 ist.stream_index));
-  PreprocessPicture(s, ist, frame);
+  PreprocessPicture(s, ist, frame, *work.hooked_frames);
   if (!ist.filters.graph) {
     ToEncodedOutputs(s, ist_index, frame, false, work);
     return;
@@ -330,7 +330,7 @@ bool ProcessPacket(TranscoderState& s, int ist_index, const AVPacket* packet, bo
 
   if (ist.decoding_needed) {
     const AVMediaType kind = ist.decoder->codec_type;
-    DecodeWork work{s.decoded_frame.get(), s.filtered_frame.get(), nullptr};
+    DecodeWork work{s.decoded_frame.get(), s.filtered_frame.get(), nullptr, &s.hooked_frames};
     const bool decoded = kind == AVMEDIA_TYPE_SUBTITLE ? DecodeSubtitle(s, ist_index, packet)
                                                        : DecodeFrames(s, ist_index, packet, work);
     if (!decoded) return false;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -67,8 +68,13 @@ PictureStage::~PictureStage() {
 }
 
 void PictureStage::Submit(const AVPacket& packet) {
-  PacketPtr copy(av_packet_clone(&packet));
-  if (!copy) Fail("av_mallocz fail");
+  // A copy of the data rather than a second reference: the thread then owns every byte it
+  // reads, and the reader's buffer can go whenever this thread is done with it.
+  PacketPtr copy(av_packet_alloc());
+  if (!copy || av_new_packet(copy.get(), packet.size) < 0 ||
+      av_packet_copy_props(copy.get(), &packet) < 0)
+    Fail("av_mallocz fail");
+  if (packet.size > 0) std::memcpy(copy->data, packet.data, static_cast<size_t>(packet.size));
   for (;;) {
     Result result;
     {
@@ -126,7 +132,7 @@ double PictureStage::CpuSeconds() const {
 }
 
 void PictureStage::Run() {
-  DecodeWork work{decoded_.get(), filtered_.get(), this};
+  DecodeWork work{decoded_.get(), filtered_.get(), this, &hooked_frames_};
   try {
     for (;;) {
       PacketPtr packet;
@@ -169,6 +175,7 @@ void PictureStage::Take(AVFrame& picture, bool filtered, int64_t time_us) {
 }
 
 void PictureStage::Push(Result result) {
+  result.hooked_frames = hooked_frames_;
   {
     std::lock_guard lock(mutex_);
     if (result.picture) ++pictures_queued_;
@@ -187,6 +194,8 @@ bool PictureStage::PopResult(Result& result) {
 
 bool PictureStage::Write(Result& result) {
   if (result.failure) std::rethrow_exception(result.failure);
+  // Previews count the pictures decoded up to the one they show, as without the stage.
+  state_.hooked_frames = result.hooked_frames;
   if (result.picture) {
     WritePicture(state_, ist_index_, *result.picture, result.filtered, result.time_us);
     return false;

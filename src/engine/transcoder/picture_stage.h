@@ -48,6 +48,7 @@ class PictureStage final : private PictureReceiver {
  private:
   // What the thread hands back, in order: a picture, the end of a packet, or a failure.
   struct Result {
+    int hooked_frames = 0;  // pictures pre-processed when the result was made
     FramePtr picture;
     bool filtered = false;
     int64_t time_us = 0;
@@ -69,6 +70,7 @@ class PictureStage final : private PictureReceiver {
   const int ist_index_;
   FramePtr decoded_;
   FramePtr filtered_;
+  int hooked_frames_ = 0;  // the thread's count
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -191,6 +191,7 @@ struct DecodeWork {
   AVFrame* decoded = nullptr;
   AVFrame* filtered = nullptr;
   PictureReceiver* receiver = nullptr;
+  int* hooked_frames = nullptr;  // the count of pictures handed to pre-processing
 };
 
 struct TranscoderState {
@@ -229,7 +230,9 @@ struct TranscoderState {
   double cpu_start = 0;         // the thread's processor time at the start of the loop, seconds
   int64_t last_report = 0;
   int last_file_index = 0;
-  int hooked_frames = 0;  // decoded video frames handed to pre-processing
+  // Decoded video frames handed to pre-processing; with a picture stage, those of the pictures
+  // written so far.
+  int hooked_frames = 0;
   FilePtr vstats;
 
   std::vector<uint8_t> subtitle_buffer;  // 1 MiB, made on the first subtitle
