@@ -171,6 +171,9 @@ void ConversionTask::HoldAtStart() { gate_.Close(); }
 
 bool ConversionTask::HookPresent() const { return transcoder_.CustomHookAsked() && hook_.Active(); }
 
+// A task run on the caller's thread raises every event there, the hook included.
+bool ConversionTask::PreprocessOnAnyThread() const { return threaded_ || !HookPresent(); }
+
 bool ConversionTask::PreviewOn() const { return preview_.Flags() != 0; }
 
 bool ConversionTask::PreprocessVideoFrame(AVFrame& frame, int frame_number, int64_t pts_us) {

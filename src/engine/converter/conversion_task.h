@@ -86,6 +86,7 @@ class ConversionTask final : public TranscoderCallouts {
   // TranscoderCallouts
   bool HookPresent() const override;
   bool PreviewOn() const override;
+  bool PreprocessOnAnyThread() const override;
   bool PreprocessVideoFrame(AVFrame& frame, int frame_number, int64_t pts_us) override;
   void PreviewFrame(const AVFrame& picture, int frame_number, int64_t pts_us) override;
   bool HasProgressHandler() const override;

@@ -49,6 +49,8 @@ void TCustomTranscoder::SetProgressInterval(int64_t microseconds) {
   state_->progress_interval = microseconds;
 }
 
+void TCustomTranscoder::SetPipelined(bool pipelined) { state_->pipelined = pipelined; }
+
 const std::string& TCustomTranscoder::ErrorText() const { return state_->error_text; }
 void TCustomTranscoder::SetErrorText(std::string text) { state_->error_text = std::move(text); }
 

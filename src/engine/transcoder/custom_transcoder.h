@@ -43,6 +43,9 @@ class TCustomTranscoder : public TranscoderFiles {
   void SetCallouts(TranscoderCallouts* callouts);
   // Least time between two progress reports; 500,000 µs until set.
   void SetProgressInterval(int64_t microseconds);
+  // Whether the picture work (decoding, the frame hook, filters) may run on a thread of its own
+  // beside the encoding and writing; on until set. The output is the same either way.
+  void SetPipelined(bool pipelined);
 
   // Opens the next input from the current settings; false leaves the reason in ErrorText().
   bool OpenInput(std::string_view file_name);

@@ -89,10 +89,10 @@ void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
 
 // Deinterlaces the decoded picture when asked, then hands it to the hook or the frame-hook
 // modules, before it is filtered.
-void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
-  ++s.hooked_frames;
+void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame, int& hooked_frames) {
+  ++hooked_frames;
   if (s.settings.deinterlace) DeinterlacePicture(s, ist, frame);
-  if (s.callouts->PreprocessVideoFrame(frame, s.hooked_frames, ist.pts)) return;
+  if (s.callouts->PreprocessVideoFrame(frame, hooked_frames, ist.pts)) return;
   if (!s.hook_modules.Active()) return;
   if (av_frame_make_writable(&frame) < 0) {
     s.Log(llError, "hook buf malloc error.");
@@ -102,25 +102,31 @@ void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
                          frame.width, frame.height, ist.pts);
 }
 
-void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool filtered) {
+void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool filtered,
+                      DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   if (!AfterStart(s, ist)) return;
+  const bool video = ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  if (video && work.receiver) {
+    if (frame.format >= 0) work.receiver->Take(frame, filtered, ist.pts);
+    return;
+  }
   for (OutputStream& ost : s.output_streams) {
     if (ost.source_index != ist_index || !ost.encoding_needed || !ost.progress_active) continue;
     if (frame.format < 0) continue;
-    if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-      WriteVideo(s, ost, frame, filtered);
+    if (video)
+      WriteVideo(s, ost, frame, filtered, s.input_streams[static_cast<size_t>(ost.sync_index)].pts);
     else
       WriteAudio(s, ost, frame);
   }
 }
 
 // Pictures leave the graph timed in microseconds; the loop keeps timing them by the input.
-void DrainFilterGraph(TranscoderState& s, int ist_index) {
+void DrainFilterGraph(TranscoderState& s, int ist_index, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
-  AVFrame* filtered = s.filtered_frame.get();
+  AVFrame* filtered = work.filtered;
   while (av_buffersink_get_frame(ist.filters.sink, filtered) >= 0) {
-    ToEncodedOutputs(s, ist_index, *filtered, true);
+    ToEncodedOutputs(s, ist_index, *filtered, true, work);
     av_frame_unref(filtered);
   }
 }
@@ -136,22 +142,22 @@ void CheckGraphInput(const InputStream& ist, const AVFrame& frame) {
               ist.stream_index, frame.width, frame.height, format_name ? format_name : "none"));
 }
 
-void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame) {
+void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   // Everything after decoding counts on the turned size: a picture left lying cannot go on.
   if (ist.turner.Turn() != 0 && !ist.turner.Apply(frame))
     Fail(Format("Cannot turn the pictures of input stream #%d.%d", ist.file_index,
                 ist.stream_index));
-  PreprocessPicture(s, ist, frame);
+  PreprocessPicture(s, ist, frame, *work.hooked_frames);
   if (!ist.filters.graph) {
-    ToEncodedOutputs(s, ist_index, frame, false);
+    ToEncodedOutputs(s, ist_index, frame, false, work);
     return;
   }
   CheckGraphInput(ist, frame);
   frame.pts = ist.pts;
   if (av_buffersrc_add_frame_flags(ist.filters.source, &frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
     Fail("Error opening filters!");
-  DrainFilterGraph(s, ist_index);
+  DrainFilterGraph(s, ist_index, work);
 }
 
 AVRational FrameDuration(const AVStream* stream) {
@@ -186,12 +192,12 @@ void NoteFrameInPacket(TranscoderState& s, InputStream& ist, int frames) {
   }
 }
 
-bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet) {
+bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   AVCodecContext* decoder = ist.decoder.get();
   const int sent = avcodec_send_packet(decoder, packet);
   if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) return false;
-  AVFrame* frame = s.decoded_frame.get();
+  AVFrame* frame = work.decoded;
   int frames = 0;
   for (;;) {
     const int received = avcodec_receive_frame(decoder, frame);
@@ -206,11 +212,11 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet) {
       continue;
     }
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-      HandleVideoFrame(s, ist_index, *frame);
+      HandleVideoFrame(s, ist_index, *frame, work);
     } else {
       if (s.settings.audio_volume != 256) ApplyVolume(*frame, s.settings.audio_volume);
       if (s.settings.rate_emulation) EmulateRate(ist);
-      ToEncodedOutputs(s, ist_index, *frame, false);
+      ToEncodedOutputs(s, ist_index, *frame, false, work);
     }
     av_frame_unref(frame);
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && s.settings.rate_emulation) EmulateRate(ist);
@@ -218,7 +224,7 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet) {
   if (!packet && ist.filters.graph) {
     // The end of the input drains what the filters still hold.
     if (av_buffersrc_add_frame_flags(ist.filters.source, nullptr, 0) >= 0)
-      DrainFilterGraph(s, ist_index);
+      DrainFilterGraph(s, ist_index, work);
   }
   return true;
 }
@@ -290,18 +296,43 @@ void AdvanceCopiedStream(InputStream& ist, const AVPacket& packet) {
   }
 }
 
-}  // namespace
-
-bool ProcessPacket(TranscoderState& s, int ist_index, const AVPacket* packet, bool flush_encoders) {
-  InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
+// A packet's decoding time is where the stream stands until its frames tell otherwise.
+void StartPacketTime(InputStream& ist, const AVPacket* packet) {
   if (ist.next_pts == kNoTimestamp) ist.next_pts = ist.pts;
   if (packet && packet->dts != AV_NOPTS_VALUE)
     ist.next_pts = ist.pts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
+}
+
+}  // namespace
+
+bool DecodePictures(TranscoderState& s, int ist_index, const AVPacket* packet, DecodeWork& work) {
+  StartPacketTime(s.input_streams[static_cast<size_t>(ist_index)], packet);
+  return DecodeFrames(s, ist_index, packet, work);
+}
+
+void WritePicture(TranscoderState& s, int ist_index, AVFrame& picture, bool filtered,
+                  int64_t time_us) {
+  for (OutputStream& ost : s.output_streams) {
+    if (ost.source_index != ist_index || !ost.encoding_needed || !ost.progress_active) continue;
+    WriteVideo(s, ost, picture, filtered, time_us);
+  }
+}
+
+void FlushEncodersOf(TranscoderState& s, int ist_index) {
+  for (OutputStream& ost : s.output_streams) {
+    if (ost.source_index == ist_index && ost.encoding_needed) FlushOutputStream(s, ost);
+  }
+}
+
+bool ProcessPacket(TranscoderState& s, int ist_index, const AVPacket* packet, bool flush_encoders) {
+  InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
+  StartPacketTime(ist, packet);
 
   if (ist.decoding_needed) {
     const AVMediaType kind = ist.decoder->codec_type;
+    DecodeWork work{s.decoded_frame.get(), s.filtered_frame.get(), nullptr, &s.hooked_frames};
     const bool decoded = kind == AVMEDIA_TYPE_SUBTITLE ? DecodeSubtitle(s, ist_index, packet)
-                                                       : DecodeFrames(s, ist_index, packet);
+                                                       : DecodeFrames(s, ist_index, packet, work);
     if (!decoded) return false;
   } else if (packet) {
     AdvanceCopiedStream(ist, *packet);
@@ -311,10 +342,7 @@ bool ProcessPacket(TranscoderState& s, int ist_index, const AVPacket* packet, bo
     return true;
   }
   ist.flushed = true;
-  if (!flush_encoders) return true;
-  for (OutputStream& ost : s.output_streams) {
-    if (ost.source_index == ist_index && ost.encoding_needed) FlushOutputStream(s, ost);
-  }
+  if (flush_encoders) FlushEncodersOf(s, ist_index);
   return true;
 }
 

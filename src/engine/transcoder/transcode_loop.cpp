@@ -6,12 +6,14 @@
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 #include <ctime>
 #include <limits>
+#include <optional>
 
 extern "C" {
 #include <libavutil/time.h>
 }
 
 #include "engine/engine_texts.h"
+#include "engine/transcoder/picture_stage.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 #include "engine/transcoder/written_duration_check.h"
@@ -52,10 +54,12 @@ int ChooseInput(TranscoderState& s, bool& any_no_packet) {
     const int slot = KindSlot(ost.stream->codecpar->codec_type);
     if (ost.frame_number >= s.settings.max_frames[static_cast<size_t>(slot)]) return -1;
     if (file.eof_reached) continue;
+    // Only input sync reads the stream's time: a stream whose pictures are made on a thread of
+    // their own has no time to read here.
     const int64_t output_time = OutputTime(ost);
     if (s.settings.input_sync ? ist.pts < least_input : output_time < least_output) {
       least_output = output_time;
-      least_input = ist.pts;
+      if (s.settings.input_sync) least_input = ist.pts;
       chosen = ist.file_index;
     }
   }
@@ -179,18 +183,28 @@ void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
   if (ist.discard) return;
   NoteReadEnd(ist, packet);
   if (!PlacePacket(s, file, ist, packet)) return;
-  const bool processed = ProcessPacket(s, ist_index, &packet);
+  if (s.pictures && s.pictures->Takes(ist_index)) {
+    s.pictures->Submit(packet);
+    return;
+  }
+  NoteDecodeResult(s, ist, ProcessPacket(s, ist_index, &packet));
+}
+
+}  // namespace
+
+void NoteDecodeResult(TranscoderState& s, InputStream& ist, bool decoded) {
   if (ist.decoding_needed) {
     ++ist.packets_decoded;
-    if (!processed) ++ist.packets_failed;
+    if (!decoded) ++ist.packets_failed;
   }
-  if (!processed) {
-    const std::string text = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
-                                    ist.stream_index, KindName(ist.stream->codecpar->codec_type));
-    if (s.settings.exit_on_error) Fail(text);
-    if (s.Verbose() >= 0) s.Log(llVerbose, text);
-  }
+  if (decoded) return;
+  const std::string text = Format("Error while decoding stream #%d.%d (%s)", ist.file_index,
+                                  ist.stream_index, KindName(ist.stream->codecpar->codec_type));
+  if (s.settings.exit_on_error) Fail(text);
+  if (s.Verbose() >= 0) s.Log(llVerbose, text);
 }
+
+namespace {
 
 void WriteTrailers(TranscoderState& s) {
   const size_t outputs = s.join_mode ? 1 : s.registered_outputs.size();
@@ -209,7 +223,15 @@ void WriteTrailers(TranscoderState& s) {
 void FlushInputs(TranscoderState& s) {
   for (size_t i = 0; i < s.input_streams.size(); ++i) {
     InputStream& ist = s.input_streams[i];
-    if (ist.decoding_needed && !ist.flushed) ProcessPacket(s, static_cast<int>(i), nullptr);
+    if (!ist.decoding_needed || ist.flushed) continue;
+    const int ist_index = static_cast<int>(i);
+    if (s.pictures && s.pictures->Takes(ist_index)) {
+      s.pictures->Finish();
+      ist.flushed = true;
+      FlushEncodersOf(s, ist_index);
+    } else {
+      ProcessPacket(s, ist_index, nullptr);
+    }
   }
 }
 
@@ -220,10 +242,12 @@ double ThreadCpuSeconds() {
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-// The "timelimit" setting ends the task once its thread has used that much processor time.
+// The "timelimit" setting ends the task once its threads have used that much processor time.
 void CheckTimeLimit(const TranscoderState& s) {
   const int limit = s.settings.cpu_time_limit;
-  if (limit > 0 && ThreadCpuSeconds() - s.cpu_start >= limit)
+  if (limit <= 0) return;
+  const double picture_seconds = s.pictures ? s.pictures->CpuSeconds() : 0;
+  if (ThreadCpuSeconds() + picture_seconds - s.cpu_start >= limit)
     Fail(Format("CPU time limit of %d seconds exceeded", limit));
 }
 
@@ -254,6 +278,7 @@ void Loop(TranscoderState& s) {
     }
     HandlePacket(s, file_index, *packet);
     av_packet_unref(packet.get());
+    if (s.pictures) s.pictures->WriteReady();
     s.last_file_index = file_index;
     if (av_gettime_relative() - s.last_report > s.progress_interval) ReportProgress(s, false);
   }
@@ -272,6 +297,10 @@ void RunTranscodeLoop(TranscoderState& s) {
   s.cpu_start = ThreadCpuSeconds();
   s.last_report = s.transcode_start;
   try {
+    // The stage ends with the loop, before the trailers are written on failure.
+    const int picture_stream = PictureStage::StreamFor(s);
+    std::optional<PictureStage> stage;
+    if (picture_stream >= 0) stage.emplace(s, picture_stream);
     Loop(s);
     FlushInputs(s);
   } catch (...) {

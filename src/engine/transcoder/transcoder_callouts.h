@@ -34,6 +34,10 @@ class TranscoderCallouts {
     return false;
   }
 
+  // True when PreprocessVideoFrame may be called on a thread of the task's own, beside the
+  // thread that runs the task; false keeps every call-out on the task's thread.
+  virtual bool PreprocessOnAnyThread() const { return true; }
+
   // Called after the encoder accepted `picture` (in the encoder's format and size) and gave
   // coded output timed `pts_us`.
   virtual void PreviewFrame(const AVFrame& picture, int frame_number, int64_t pts_us) {

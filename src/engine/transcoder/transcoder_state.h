@@ -1,6 +1,8 @@
 // The inside of one transcoding task: its input files and streams, output files and streams,
 // counters and shared buffers. Everything here is owned by the task's thread while it
-// transcodes; only the stop flag is read and written from other threads.
+// transcodes, except the decoding state of a video stream whose picture work runs on a picture
+// stage (picture_stage.h): that thread owns it until the stage ends. Only the stop flag is read
+// and written from other threads.
 #pragma once
 
 #include <cstdint>  // before the libraries' headers, which need its constant macros
@@ -173,6 +175,25 @@ struct OutputStream {
   int64_t audio_end = kNoTimestamp;
 };
 
+class PictureStage;
+
+// Where decoded pictures go when the picture work runs on a thread of its own: each finished
+// picture (decoded, turned, pre-processed and filtered) with its stream's time in microseconds.
+class PictureReceiver {
+ public:
+  virtual ~PictureReceiver() = default;
+  virtual void Take(AVFrame& picture, bool filtered, int64_t time_us) = 0;
+};
+
+// The frames one decoding thread works in, and where its pictures go: null sends them straight
+// to the encoders.
+struct DecodeWork {
+  AVFrame* decoded = nullptr;
+  AVFrame* filtered = nullptr;
+  PictureReceiver* receiver = nullptr;
+  int* hooked_frames = nullptr;  // the count of pictures handed to pre-processing
+};
+
 struct TranscoderState {
   TranscoderState(const TEngineComponent* owner, TranscoderFiles* files);
 
@@ -209,10 +230,17 @@ struct TranscoderState {
   double cpu_start = 0;         // the thread's processor time at the start of the loop, seconds
   int64_t last_report = 0;
   int last_file_index = 0;
-  int hooked_frames = 0;  // decoded video frames handed to pre-processing
+  // Decoded video frames handed to pre-processing; with a picture stage, those of the pictures
+  // written so far.
+  int hooked_frames = 0;
   FilePtr vstats;
 
   std::vector<uint8_t> subtitle_buffer;  // 1 MiB, made on the first subtitle
+
+  // Whether the picture work of a video stream may run on a thread of its own while this thread
+  // encodes and writes (see picture_stage.h); the stage while it runs.
+  bool pipelined = true;
+  PictureStage* pictures = nullptr;
 
   // Shared work frames, reused packet after packet.
   FramePtr decoded_frame;
@@ -251,13 +279,28 @@ void CheckDecodedStreams(const TranscoderState& state);
 // with `flush_encoders`, the encoders it feeds.
 bool ProcessPacket(TranscoderState& state, int ist_index, const AVPacket* packet,
                    bool flush_encoders = true);
+// The decoding of one video packet (null: the decoder's flush) without its encoding: on a thread
+// of its own, the stream is then this thread's alone. False when the packet could not be decoded.
+bool DecodePictures(TranscoderState& state, int ist_index, const AVPacket* packet,
+                    DecodeWork& work);
+// A finished picture of an input stream to every video output it feeds; `time_us` is the
+// stream's time when the picture was decoded.
+void WritePicture(TranscoderState& state, int ist_index, AVFrame& picture, bool filtered,
+                  int64_t time_us);
+// Counts a packet given to the stream's decoder; a refused one is logged, or ends the task
+// under "exit on error".
+void NoteDecodeResult(TranscoderState& state, InputStream& ist, bool decoded);
+// Flushes the encoders fed by the input stream.
+void FlushEncodersOf(TranscoderState& state, int ist_index);
 // The output stream's time reached so far, in microseconds.
 int64_t OutputTime(const OutputStream& ost);
 void FlushOutputStream(TranscoderState& state, OutputStream& ost);
 
 // The stream outputs.
-// `filtered`: the picture came out of the filter graph, already cropped and scaled.
-void WriteVideo(TranscoderState& state, OutputStream& ost, AVFrame& picture, bool filtered);
+// `filtered`: the picture came out of the filter graph, already cropped and scaled. `sync_us`:
+// the time of the output's sync stream when the picture was decoded.
+void WriteVideo(TranscoderState& state, OutputStream& ost, AVFrame& picture, bool filtered,
+                int64_t sync_us);
 void WriteAudio(TranscoderState& state, OutputStream& ost, AVFrame& samples);
 void WriteSubtitle(TranscoderState& state, OutputStream& ost, AVSubtitle& subtitle,
                    int64_t packet_pts_us);

@@ -101,11 +101,11 @@ void EncodePicture(TranscoderState& s, OutputStream& ost, AVFrame& picture,
 
 }  // namespace
 
-void WriteVideo(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool filtered) {
+void WriteVideo(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool filtered,
+                int64_t sync_us) {
   const TranscoderSettings& settings = s.settings;
-  const InputStream& sync = s.input_streams[static_cast<size_t>(ost.sync_index)];
   const InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
-  const double sync_ipts = static_cast<double>(sync.pts - settings.start_time) / AV_TIME_BASE /
+  const double sync_ipts = static_cast<double>(sync_us - settings.start_time) / AV_TIME_BASE /
                            av_q2d(ost.encoder->time_base);
   int frames = FramesToWrite(s, ost, sync_ipts);
   frames = std::min(frames, settings.max_frames[0] - ost.frame_number);

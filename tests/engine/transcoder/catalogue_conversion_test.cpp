@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
+#include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "media_checks.h"
 #include "support/temp_environment.h"
@@ -402,6 +405,51 @@ TEST_P(CatalogueConversionTest, WritesWhatWasAskedForAndDecodesBackWhole) {
   }
   const double longest_us = std::max(video ? static_cast<double>(converted_us) : 0.0, audio_us);
   EXPECT_NEAR(summary.duration_us, longest_us, std::max(frame_us, audio_slack_us));
+}
+
+// Mean difference of two pictures' channels, 0 to 255.
+double MeanDifference(const fixtures::RgbPicture& a, const fixtures::RgbPicture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    sum += std::abs(a.pixels[i].r - b.pixels[i].r) + std::abs(a.pixels[i].g - b.pixels[i].g) +
+           std::abs(a.pixels[i].b - b.pixels[i].b);
+  }
+  return sum / (3.0 * static_cast<double>(std::max<size_t>(a.pixels.size(), 1)));
+}
+
+// With the picture work on a thread of its own, the encoders and the muxer see the same pictures
+// with the same times in the same order as on the task's single thread. Where the coder gives
+// the same bytes for the same pictures the files are equal; otherwise they decode to the same
+// frames and times, and to pictures within the coder's own run-to-run tolerance.
+TEST_P(CatalogueConversionTest, PipelinedLoopWritesWhatTheSingleThreadWrites) {
+  const CatalogueRow& row = GetParam();
+  if (*row.video_codec == '\0') GTEST_SKIP() << "no pictures to move to a thread";
+  const std::string pipelined = Root() + "/pipelined." + row.extension;
+  const std::string direct = Root() + "/direct." + row.extension;
+  const ConvertResult piped =
+      Convert(SamplePath(row.source), pipelined, row.input_text, row.output_text, true);
+  ASSERT_TRUE(piped.success) << piped.error;
+  const ConvertResult single =
+      Convert(SamplePath(row.source), direct, row.input_text, row.output_text, false);
+  ASSERT_TRUE(single.success) << single.error;
+  ASSERT_FALSE(piped.reports.empty());
+  ASSERT_FALSE(single.reports.empty());
+  EXPECT_EQ(piped.reports.back().FrameNumber, single.reports.back().FrameNumber);
+  if (fixtures::ReadBytes(pipelined) == fixtures::ReadBytes(direct)) return;
+
+  const DecodeReport a = DecodeAll(pipelined);
+  const DecodeReport b = DecodeAll(direct);
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.video_frames, b.video_frames);
+  EXPECT_EQ(a.first_video_us, b.first_video_us);
+  EXPECT_EQ(a.last_video_us, b.last_video_us);
+  EXPECT_EQ(a.audio_samples, b.audio_samples);
+  ASSERT_GT(a.video_frames, 0);
+  const std::set<int> frames{0, a.video_frames / 2, a.video_frames - 1};
+  const auto pictures_a = fixtures::DecodePictures(pipelined, frames);
+  const auto pictures_b = fixtures::DecodePictures(direct, frames);
+  for (const int frame : frames)
+    EXPECT_LT(MeanDifference(pictures_a.at(frame), pictures_b.at(frame)), 2.0) << frame;
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueConversionTest, ::testing::ValuesIn(kRows),

@@ -119,16 +119,17 @@ const TranscodeProgress* ConvertResult::FinalReport() const {
 }
 
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
-                      const std::string& input_option_text, const std::string& output_option_text) {
+                      const std::string& input_option_text, const std::string& output_option_text,
+                      bool pipelined) {
   TInputOptions input;
   input.ExtOptions = input_option_text;
   TOutputOptions output;
   output.ExtOptions = output_option_text;
-  return Convert(input_path, output_path, input, output);
+  return Convert(input_path, output_path, input, output, pipelined);
 }
 
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
-                      const TInputOptions& input, const TOutputOptions& output) {
+                      const TInputOptions& input, const TOutputOptions& output, bool pipelined) {
   ConvertResult result;
   TLibraryLoader& loader = TLibraryLoader::Instance();
   if (!loader.LoadLibs(kConverterLibraries)) {
@@ -138,6 +139,7 @@ ConvertResult Convert(const std::string& input_path, const std::string& output_p
   ProgressRecorder recorder;
   TTranscoder transcoder;
   transcoder.SetCallouts(&recorder);
+  transcoder.SetPipelined(pipelined);
   if (!transcoder.AddInput(input_path, &input) || !transcoder.AddOutput(output_path, &output)) {
     result.error = transcoder.ErrorText();
   } else {

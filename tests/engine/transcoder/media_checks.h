@@ -70,12 +70,15 @@ struct ConvertResult {
 // Converts `input_path` into `output_path` with one TTranscoder: AddInput with a TInputOptions
 // whose ExtOptions is `input_option_text`, AddOutput likewise with `output_option_text`
 // ("key=value" lines separated by "<CRLF>" or line breaks), then Transcode(), CloseCodecs()
-// and CloseFiles(). The media libraries' bindings are loaded first.
+// and CloseFiles(). The media libraries' bindings are loaded first. `pipelined` false keeps the
+// picture work on the task's own thread.
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
-                      const std::string& input_option_text, const std::string& output_option_text);
+                      const std::string& input_option_text, const std::string& output_option_text,
+                      bool pipelined = true);
 // The same with whole records.
 ConvertResult Convert(const std::string& input_path, const std::string& output_path,
-                      const TInputOptions& input, const TOutputOptions& output);
+                      const TInputOptions& input, const TOutputOptions& output,
+                      bool pipelined = true);
 
 // A file's container and its first video and first audio stream, as libavformat reads them
 // after avformat_find_stream_info.

@@ -215,6 +215,77 @@ TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
   }
 }
 
+// A frame call-out that throws ends the task with its failure, whether the pictures are made on
+// the task's thread or on one of their own: the loop stops, no final report comes, and the
+// failed task leaves no file.
+class ThrowAtFrame : public ProgressRecorder {
+ public:
+  bool PreprocessVideoFrame(AVFrame&, int frame_number, int64_t) override {
+    if (frame_number == 10) throw EngineException("the hook gave up at frame 10");
+    return false;
+  }
+};
+
+TEST_F(TranscoderLoopTest, AThrowingFrameCallOutEndsTheTaskWithItsFailure) {
+  for (const bool pipelined : {true, false}) {
+    SCOPED_TRACE(pipelined ? "pipelined" : "single thread");
+    const std::string output = Output(pipelined ? "thrown_pipelined.avi" : "thrown.avi");
+    TTranscoder task;
+    ThrowAtFrame callouts;
+    task.SetCallouts(&callouts);
+    task.SetPipelined(pipelined);
+    task.SetProgressInterval(0);
+    TOutputOptions record;
+    record.ExtOptions = "vcodec=mpeg4<CRLF>acodec=mp2<CRLF>s=160x90";
+    ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAvi720p))) << task.ErrorText();
+    ASSERT_TRUE(task.AddOutput(output, &record)) << task.ErrorText();
+    try {
+      task.Transcode();
+      ADD_FAILURE() << "the failure did not end the task";
+    } catch (const EngineException& failure) {
+      EXPECT_STREQ(failure.what(), "the hook gave up at frame 10");
+    }
+    EXPECT_FALSE(task.Finished());
+    for (const TranscodeProgress& report : callouts.reports) {
+      EXPECT_FALSE(report.Final);
+      EXPECT_LT(report.FrameNumber, 10);
+    }
+    task.CloseCodecs();
+    task.CloseFiles();
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+// Every encoded picture is previewed with the count of pictures decoded up to it and its time,
+// the same whether the pictures are made on the task's thread or on one of their own.
+class PreviewRecorder : public ProgressRecorder {
+ public:
+  bool PreviewOn() const override { return true; }
+  void PreviewFrame(const AVFrame&, int frame_number, int64_t pts_us) override {
+    previews.emplace_back(frame_number, pts_us);
+  }
+  std::vector<std::pair<int, int64_t>> previews;
+};
+
+TEST_F(TranscoderLoopTest, PreviewsNumberTheirPicturesAsOnASingleThread) {
+  std::vector<std::pair<int, int64_t>> previews[2];
+  for (const bool pipelined : {false, true}) {
+    TTranscoder task;
+    PreviewRecorder callouts;
+    task.SetCallouts(&callouts);
+    task.SetPipelined(pipelined);
+    TOutputOptions record;
+    record.ExtOptions = "vcodec=mpeg4<CRLF>bf=2<CRLF>acodec=mp2<CRLF>s=160x90";
+    ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAvi720p))) << task.ErrorText();
+    ASSERT_TRUE(task.AddOutput(Output(pipelined ? "p.avi" : "s.avi"), &record)) << task.ErrorText();
+    ASSERT_NO_THROW(task.Transcode());
+    task.CloseFiles();
+    previews[pipelined] = std::move(callouts.previews);
+  }
+  ASSERT_GT(previews[0].size(), 10u);
+  EXPECT_EQ(previews[1], previews[0]);
+}
+
 // A file cut in half ends with an error text or early, never with a crash, and what was
 // converted up to there plays.
 // Codecs with two threads each convert the whole file; a processor-time limit of one second

@@ -1,0 +1,84 @@
+// The picture work of a task on a thread of its own: while the task's thread reads packets,
+// encodes and writes, this thread decodes the video stream's packets, turns, pre-processes
+// (the frame hook) and filters the pictures, and hands them back through a short queue. The
+// pictures are written strictly in the order they were decoded, on the task's thread, so the
+// encoders and the muxer see exactly what they would see without the stage.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "engine/library_objects.h"
+#include "engine/transcoder/transcoder_state.h"
+
+namespace korvex::engine {
+
+class PictureStage final : private PictureReceiver {
+ public:
+  // The input stream whose picture work can move to a stage without changing anything the task
+  // writes, or -1: the owner lets the frame call-out run on another thread, the task reads one file
+  // whose only decoded video stream is the sync stream of what it feeds, and nothing of the loop's
+  // reading order depends on how far that video is written (frame limits, a size limit, joined
+  // inputs, input sync, rate emulation, or the timestamp repair of formats with discontinuities).
+  static int StreamFor(const TranscoderState& state);
+
+  // Starts the thread; the stage is the state's `pictures` until it is destroyed.
+  PictureStage(TranscoderState& state, int ist_index);
+  // Stops the thread, abandoning what it still holds.
+  ~PictureStage() override;
+  PictureStage(const PictureStage&) = delete;
+  PictureStage& operator=(const PictureStage&) = delete;
+
+  bool Takes(int ist_index) const { return ist_index == ist_index_; }
+  // Hands a packet of the stream to the thread, writing the pictures that are ready while the
+  // queue is full.
+  void Submit(const AVPacket& packet);
+  // Writes the pictures that are ready, without waiting for more.
+  void WriteReady();
+  // Flushes the decoder and the filters and writes every picture still to come; a failure of
+  // the picture work is raised here or by the other calls, in its place among the pictures.
+  void Finish();
+  // Processor time the thread has used, in seconds.
+  double CpuSeconds() const;
+
+ private:
+  // What the thread hands back, in order: a picture, the end of a packet, or a failure.
+  struct Result {
+    int hooked_frames = 0;  // pictures pre-processed when the result was made
+    FramePtr picture;
+    bool filtered = false;
+    int64_t time_us = 0;
+    bool packet_end = false;
+    bool decoded = true;  // of a packet end
+    bool flush = false;   // the packet end of the flush
+    std::exception_ptr failure;
+  };
+
+  void Run();
+  void Take(AVFrame& picture, bool filtered, int64_t time_us) override;
+  void Push(Result result);
+  // Writes one result; true when it ended the flush.
+  bool Write(Result& result);
+  // Takes the oldest result if there is one (the lock held).
+  bool PopResult(Result& result);
+
+  TranscoderState& state_;
+  const int ist_index_;
+  FramePtr decoded_;
+  FramePtr filtered_;
+  int hooked_frames_ = 0;  // the thread's count
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<PacketPtr> packets_;  // a null entry asks for the flush
+  std::deque<Result> results_;
+  int pictures_queued_ = 0;
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+}  // namespace korvex::engine
