@@ -169,11 +169,14 @@ void TfrmTrim::showEvent(QShowEvent* event) {
   // Opening lets events through while the player starts: done from inside the showing, a close
   // in that time would leave a modal loop running for a hidden dialog. Once the dialog's own
   // loop runs, a close simply ends it.
+  if (open_pending_) return;  // one opening per showing, however often it is shown
+  open_pending_ = true;
   QMetaObject::invokeMethod(
       this, [this] { OpenShownSource(); }, Qt::QueuedConnection);
 }
 
 void TfrmTrim::OpenShownSource() {
+  open_pending_ = false;
   if (!isVisible() || row_ < 0 || row_ >= jobs_.Count()) return;
   if (!player_.AVLibLoaded() && !player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
     dialogs_.MessageBox(kCaption, player_.LastErrMsg(), platform::DialogIcon::Warning,

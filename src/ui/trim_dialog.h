@@ -122,6 +122,7 @@ class TfrmTrim : public QDialog {
   int row_ = -1;          // the job being trimmed
   bool opened_ = false;   // the row's source was opened in this showing
   bool refused_ = false;  // the opened source is too short to trim
+  bool open_pending_ = false;  // the showing's opening waits for the dialog's loop
   int64_t position_ = 0;  // the last reported playback position, microseconds
   TrimMarks marks_;
   bool seek_drag_ = false;

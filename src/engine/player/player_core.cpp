@@ -184,6 +184,17 @@ bool PlayerCore::Open(const std::string& file_name, VideoSurface* surface, bool 
     Fail("libav or libsdl not loaded.");
     return false;
   }
+  // Opening lets the caller's events through while the file starts; an Open from one of them
+  // would start a second playback under the first, which nothing could stop.
+  if (opening_) {
+    Fail("Another file is being opened.");
+    return false;
+  }
+  struct OpeningMark {
+    bool& opening;
+    explicit OpeningMark(bool& flag) : opening(flag) { opening = true; }
+    ~OpeningMark() { opening = false; }
+  } mark(opening_);
   Stop(true);
   if (!StartOutput()) return false;
   if (player_.DisableDisplay()) player_.SetDisableVideo(true);

@@ -106,6 +106,7 @@ class PlayerCore final : public PlaybackHost {
   int64_t last_reported_ = 0;
 
   RgbConverter hook_converter_;   // video decode thread
+  bool opening_ = false;          // an Open is under way on the caller's thread
   RgbConverter frame_converter_;  // CurrentFrame's caller
 };
 

@@ -222,6 +222,24 @@ TEST_F(PlayerTest, PictureSubtitlesShowInTheirTime) {
   EXPECT_GT(checked, 10);
 }
 
+// An Open asked for while another is under way (from an event let through by the first) is
+// refused; the first file plays and stops as usual.
+TEST_F(PlayerTest, AnOpenDuringAnOpenIsRefused) {
+  bool nested_opened = true;
+  std::string nested_reason;
+  player_->OnFileOpen = [&](TCustomMediaPlayer*, int64_t, int, int, int&, int&) {
+    nested_opened = player_->Open(fixtures::SamplePath(Sample::kMkvVideoOnly), &surface_);
+    nested_reason = player_->LastErrMsg();
+  };
+  ASSERT_TRUE(player_->Open(fixtures::SamplePath(Sample::kAviMpeg4Mp3), &surface_));
+  EXPECT_FALSE(nested_opened);
+  EXPECT_EQ(nested_reason, "Another file is being opened.");
+  EXPECT_EQ(player_->FileName(), fixtures::SamplePath(Sample::kAviMpeg4Mp3));
+  ASSERT_TRUE(WaitForPictures(1));
+  player_->Stop(true);
+  EXPECT_EQ(player_->FileName(), "");
+}
+
 // With nothing open the current picture is empty and has no time.
 TEST_F(PlayerTest, CurrentFrameWithNothingOpenIsEmpty) {
   int64_t pts = 0;
