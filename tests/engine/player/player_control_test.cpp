@@ -137,6 +137,8 @@ TEST_F(PlayerTest, HookDrawingIsShownAndAThrowingHookIsSurvived) {
   ASSERT_TRUE(WaitFor([&] { return calls > 35; }));
   ASSERT_TRUE(WaitForPictures(2));
   EXPECT_TRUE(Near(PixelAt(10, 229), {0, 0, 0})) << "a failed hook draws nothing";
+  // The hook counts into this test's own frame: no call may come once it has returned.
+  player_->Stop(true);
 }
 
 // A pause given right after a seek without waiting (as the end of a file returns to its start)
