@@ -55,6 +55,10 @@ RunFigures RunInChild(const std::string& name, const std::function<void()>& work
   RunFigures figures;
   figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   figures.peak_megabytes = static_cast<double>(usage.ru_maxrss) / kKilobytesPerMegabyte;
+  const auto seconds_of = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  figures.processor_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   figures.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return figures;
 }

@@ -10,8 +10,9 @@ namespace korvex::bench {
 
 struct RunFigures {
   double seconds = 0;
-  double peak_megabytes = 0;  // includes the pages the child shares with its parent at fork
-  bool succeeded = false;     // the work returned without throwing
+  double peak_megabytes = 0;     // includes the pages the child shares with its parent at fork
+  double processor_seconds = 0;  // user and system time of all the child's threads
+  bool succeeded = false;        // the work returned without throwing
 };
 
 // `work` runs in the child, which then exits at once; what it throws is printed on standard

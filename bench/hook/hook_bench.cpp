@@ -1,12 +1,14 @@
 // bench_hook: what the per-frame hook costs. Each job of the conversion benchmark converts the
-// 720p ten-second sample through the converter component twice: once plainly, once with a
+// 720p ten-second sample through the converter component twice, on a worker thread and with
+// the codecs on the machine's threads as the application runs it: once plainly, once with a
 // hook handler that reads and writes every byte of every picture (it inverts the picture), so
 // that every frame makes the whole trip to the bitmap and back. Seven runs of each in turn (or
 // as many as the first argument says), each a child process of its own; the table shows the
-// best times, their ratio and the job's target. Then the
+// best times, their ratio, the job's target and the processor time of those runs. Then the
 // hook's own work on one picture of the sample's size, which no conversion can avoid: three
 // passes over the 2.7 MB bitmap.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "engine/engine_logger.h"
 #include "engine/library_objects.h"
 #include "fixtures/sample_media.h"
+#include "platform/main_thread.h"
 
 namespace {
 
@@ -51,20 +55,25 @@ void InvertPicture(engine::Bitmap24& bitmap) {
   for (; i < size; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
 }
 
-// One synchronous run of the converter with one task.
+// One run of the converter with one task on a worker thread, as the application runs it: the
+// hook is called on the task's own threads, beside the encoding.
 void Convert(const std::string& input, const std::string& output, const std::string& options,
              bool hook) {
   engine::TMediaConverter converter;
   if (!converter.LoadAVLib("")) throw std::runtime_error(converter.LastErrMsg());
-  int hooked = 0;
+  std::atomic<int> hooked = 0;
   if (hook)
     converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
       InvertPicture(*info->Bitmap);
       ++hooked;
     });
+  std::mutex mutex;
   std::string error;
+  bool run_ended = false;
   converter.SetOnTerminate([&](engine::TCustomMediaConverter*, const engine::TTerminateInfo& info) {
+    std::lock_guard lock(mutex);
     if (info.HasError) error = info.ErrorMessage;
+    if (info.TaskIndex < 0) run_ended = true;
   });
   const int task = converter.AddTask(input);
   if (task < 0) throw std::runtime_error(converter.LastErrMsg());
@@ -73,7 +82,14 @@ void Convert(const std::string& input, const std::string& output, const std::str
   record.CustomHook = hook;
   if (!converter.SetOutputFile(task, output, &record))
     throw std::runtime_error(converter.LastErrMsg());
-  converter.StartTask(0);
+  converter.StartTask(1);
+  platform::MainThread::WaitPumping(
+      [&] {
+        std::lock_guard lock(mutex);
+        return run_ended;
+      },
+      std::chrono::hours(1), std::chrono::milliseconds(1));
+  std::lock_guard lock(mutex);
   if (!error.empty()) throw std::runtime_error(error);
   if (hook && hooked != 250) throw std::runtime_error(std::to_string(hooked) + " frames hooked");
 }
@@ -127,9 +143,12 @@ int main(int argc, char** argv) {
   const std::string input = fixtures::SamplePath(sample);
 
   std::printf("Source: %s\nBest of %d runs.\n\n", input.c_str(), runs);
-  std::printf("%-34s %10s %10s %7s %7s\n", "job", "plain s", "hooked s", "ratio", "target");
+  std::printf("%-46s %8s %8s %6s %6s %8s %8s\n", "job", "plain s", "hooked s", "ratio", "target",
+              "plain cpu", "hooked cpu");
   bool all_succeeded = true;
-  const std::vector<ConversionJob> jobs = BenchmarkJobs();
+  // Each job as the application runs it: the codecs take the machine's threads.
+  std::vector<ConversionJob> jobs;
+  for (const ConversionJob& job : BenchmarkJobs()) jobs.push_back(WithAutoThreads(job));
   if (jobs.size() != std::size(kTimeTargets)) {
     std::fprintf(stderr, "bench_hook: a target for each job is missing\n");
     return 1;
@@ -137,7 +156,7 @@ int main(int argc, char** argv) {
   for (size_t index = 0; index < jobs.size(); ++index) {
     const ConversionJob& job = jobs[index];
     const std::string output = folder + "/out" + job.file_suffix;
-    double plain = 0, hooked = 0;
+    RunFigures plain, hooked;  // the fastest run of each side
     bool succeeded = true;
     for (int run = 0; run < runs; ++run) {
       const RunFigures a = RunInChild(job.name + " (plain)",
@@ -145,12 +164,14 @@ int main(int argc, char** argv) {
       const RunFigures b = RunInChild(job.name + " (hooked)",
                                       [&] { Convert(input, output, job.output_options, true); });
       succeeded = succeeded && a.succeeded && b.succeeded;
-      if (run == 0 || a.seconds < plain) plain = a.seconds;
-      if (run == 0 || b.seconds < hooked) hooked = b.seconds;
+      if (run == 0 || a.seconds < plain.seconds) plain = a;
+      if (run == 0 || b.seconds < hooked.seconds) hooked = b;
     }
     all_succeeded = all_succeeded && succeeded;
-    std::printf("%-34s %10.3f %10.3f %7.3f %7.2f%s\n", job.name.c_str(), plain, hooked,
-                hooked / plain, kTimeTargets[index], succeeded ? "" : "  (a run failed)");
+    std::printf("%-46s %8.3f %8.3f %6.3f %6.2f %8.3f %8.3f%s\n", job.name.c_str(), plain.seconds,
+                hooked.seconds, hooked.seconds / plain.seconds, kTimeTargets[index],
+                plain.processor_seconds, hooked.processor_seconds,
+                succeeded ? "" : "  (a run failed)");
   }
   std::filesystem::remove_all(folder);
   const FrameCosts costs = MeasureFrameCosts();
