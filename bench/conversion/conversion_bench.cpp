@@ -5,8 +5,9 @@
 // ten-second sample and the 1080p ten-second H.264 sample to 720p H.264, each with one thread
 // per codec and again with "threads=auto". Every run is a child process of its own, so that
 // its peak memory is its own. The table shows the best time and the highest peak of each side,
-// then what the threads gain on each side, and the frames and samples that both outputs
-// decode to, which must agree for the comparison to be fair.
+// then what the threads gain on each side, each job as the application runs it now against
+// the same job with all its work on one thread as before, and the frames and samples that both
+// outputs decode to, which must agree for the comparison to be fair.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,8 @@ using namespace korvex::bench;
 constexpr int kDefaultRuns = 7;
 constexpr double kTimeTarget = 1.05;
 constexpr double kMemoryTarget = 1.2;
+// The 1080p job as the application runs it now, against the single-threaded loop of before.
+constexpr double kHdAgainstOneThreadTarget = 0.70;
 
 struct SideFigures {
   double best_seconds = 0;
@@ -171,6 +174,28 @@ int main(int argc, char** argv) {
     std::printf("  %-40s floor %6.3f   ours %6.3f\n", jobs[i].name.c_str(),
                 floors[threaded].best_seconds / floors[i].best_seconds,
                 ours_all[threaded].best_seconds / ours_all[i].best_seconds);
+  }
+  // Before the engine's codecs took the machine's threads and its loop a picture stage, every
+  // job ran as the single-threaded jobs here with all the work on one thread.
+  std::printf(
+      "\nAs the application runs each job now (threads auto) against one thread for all "
+      "the work, as before (time ratio; target for the 1080p job <= %.2f):\n",
+      kHdAgainstOneThreadTarget);
+  for (size_t i = 0; i < single_threaded; ++i) {
+    const ConversionJob& job = jobs[i];
+    const std::string input = korvex::fixtures::SamplePath(job.source);
+    const std::string output = folder.Path() + "/one_thread" + job.file_suffix;
+    SideFigures one_thread;
+    for (int run = 0; run < runs; ++run)
+      Add(one_thread,
+          RunInChild(job.name + " (one thread)",
+                     [&] { ConvertWithTranscoder(input, output, job.output_options, false); }),
+          run);
+    all_succeeded = all_succeeded && one_thread.succeeded;
+    const double now = ours_all[i + single_threaded].best_seconds;
+    std::printf("  %-40s one thread %6.3f s   now %6.3f s   ratio %6.3f%s\n", job.name.c_str(),
+                one_thread.best_seconds, now, now / one_thread.best_seconds,
+                one_thread.succeeded ? "" : "  (a run failed)");
   }
   // Decoding here leaves heap behind in this process, so it comes after the last run.
   std::printf("\nDecoded outputs:\n");

@@ -29,12 +29,13 @@ bool LoadConverterLibraries(std::string& error) {
 }
 
 void ConvertWithTranscoder(const std::string& input, const std::string& output,
-                           const std::string& output_options) {
+                           const std::string& output_options, bool pipelined) {
   engine::TOutputOptions record;
   record.ExtOptions = output_options;
   engine::TTranscoder transcoder;
   SilentProgress progress;
   transcoder.SetCallouts(&progress);
+  transcoder.SetPipelined(pipelined);
   try {
     if (!transcoder.AddInput(input) || !transcoder.AddOutput(output, &record))
       throw std::runtime_error(transcoder.ErrorText());
