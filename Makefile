@@ -41,9 +41,10 @@ tsan: setup
 # event threads).
 tsan-threads: setup
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests player_tests
+	cmake --build --preset tsan -j $(JOBS) --target converter_tests workflow_tests player_tests transcoder_tests
 	ctest --preset tsan -L 'converter|player'
 	ctest --preset tsan -R '^(BatchControllerTest|DestinationNameTest)\.'
+	ctest --preset tsan -j $(JOBS) -R '^(TranscoderLoopTest\.|Catalogue/CatalogueConversionTest\.PipelinedLoop)'
 
 bench: build
 	@for b in build/default/bin/bench_*; do echo "== $$b"; $$b; done
