@@ -124,15 +124,21 @@ void TfrmProgress::TaskEnded(const engine::TTerminateInfo& info) {
 void TfrmProgress::ShowBatch() {
   ShowPercent(estimate_.Percent().value_or(-1));
   form_->lblProgress->setText(Text(under_way_.Summary()));
+  // Each name is cut on its own, so that every file under way keeps its own beginning and end.
+  QLabel& output = *form_->lblOutput;
+  const QString separator = ", ";
+  const auto& files = under_way_.Files();
+  const int count = std::max(1, static_cast<int>(files.size()));
+  const int gaps = output.fontMetrics().horizontalAdvance(separator) * (count - 1);
+  const int each = (output.width() - gaps) / count;
   QStringList names;
   QStringList paths;
-  for (const workflow::ProgressLabels& file : under_way_.Files()) {
-    names << QFileInfo(Text(file.Output)).fileName();
-    paths << Text(file.Output);
+  for (const workflow::ProgressLabels& file : files) {
+    const QString path = Text(file.Output);
+    names << output.fontMetrics().elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, each);
+    paths << path;
   }
-  QLabel& output = *form_->lblOutput;
-  output.setText(
-      output.fontMetrics().elidedText(names.join(", "), Qt::ElideMiddle, output.width()));
+  output.setText(names.join(separator));
   output.setToolTip(paths.join("\n"));
 }
 

@@ -266,6 +266,25 @@ TEST_F(ProgressWindowTest, TwoAtOnceShowEveryFileUnderWay) {
   report(2, 5);
   EXPECT_EQ(Text("lblProgress"), "[2/3] 30%, [3/3] 5%");
   EXPECT_EQ(Text("lblOutput"), "clip1.mkv, clip2.mkv");
+
+  // Names too long for the line are each cut on their own: both files stay named, each with its
+  // own end.
+  const auto long_report = [&](int task) {
+    engine::TProgressInfo info;
+    info.TaskIndex = task;
+    window->ShowProgress(
+        workflow::MakeProgressLabels(info, 3, std::string(60, 'a' + task) + ".mkv"));
+  };
+  long_report(1);
+  long_report(2);
+  QLabel& output = Find<QLabel>("lblOutput");
+  const QStringList names = output.text().split(", ");
+  ASSERT_EQ(names.size(), 2) << output.text().toStdString();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(names[i].startsWith(QChar('b' + i))) << names[i].toStdString();
+    EXPECT_TRUE(names[i].endsWith(".mkv")) << names[i].toStdString();
+  }
+  EXPECT_LE(output.fontMetrics().horizontalAdvance(output.text()), output.width());
   converter.ClearTasks();
 }
 
