@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "platform/app_paths.h"
-#include "ui/player_window.h"
-#include "ui/qt_main_thread.h"
+#include "ui/app/qt_main_thread.h"
+#include "ui/media/player_window.h"
 
 int main(int argc, char** argv) {
   using namespace korvex;

@@ -3,11 +3,11 @@
 
 #include "engine/converter/previewer.h"
 #include "platform/shell.h"
-#include "ui/application_start.h"
-#include "ui/korvex_application.h"
-#include "ui/preview_window.h"
-#include "ui/qt_dialogs.h"
-#include "ui/qt_main_thread.h"
+#include "ui/app/application_start.h"
+#include "ui/app/korvex_application.h"
+#include "ui/app/qt_dialogs.h"
+#include "ui/app/qt_main_thread.h"
+#include "ui/media/preview_window.h"
 
 int main(int argc, char** argv) {
   using namespace korvex;

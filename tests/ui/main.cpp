@@ -3,7 +3,7 @@
 // application.
 #include <gtest/gtest.h>
 
-#include "ui/korvex_application.h"
+#include "ui/app/korvex_application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

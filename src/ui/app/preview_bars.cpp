@@ -1,0 +1,62 @@
+#include "ui/app/preview_bars.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/app/skin_pictures.h"
+
+namespace korvex::ui {
+
+namespace {
+
+constexpr int kGrooveHeight = 6;
+const QColor kDisabledColour(170, 170, 170);
+
+QRect Groove(const controls::TTrackBar2& bar) {
+  return QRect(kSeekThumbWidth / 2, (bar.height() - kGrooveHeight) / 2,
+               bar.width() - kSeekThumbWidth, kGrooveHeight);
+}
+
+void DrawGroove(controls::TTrackBar2* bar, QPainter& canvas) {
+  canvas.setRenderHint(QPainter::Antialiasing);
+  canvas.setPen(Qt::NoPen);
+  canvas.setBrush(bar->isEnabled() ? kSeekRestColour : kDisabledColour);
+  canvas.drawRoundedRect(Groove(*bar), kGrooveHeight / 2.0, kGrooveHeight / 2.0);
+}
+
+void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap& picture) {
+  canvas.setRenderHint(QPainter::Antialiasing);
+  canvas.setPen(Qt::NoPen);
+  if (bar->isEnabled()) {
+    // The played part: from the groove's start to the thumb's middle.
+    QRect played = Groove(*bar);
+    played.setRight(x + kSeekThumbWidth / 2);
+    canvas.setBrush(kSeekPlayedColour);
+    canvas.drawRoundedRect(played, kGrooveHeight / 2.0, kGrooveHeight / 2.0);
+  }
+  if (!bar->isEnabled()) canvas.setOpacity(0.45);
+  if (!picture.isNull()) {
+    canvas.drawPixmap(x, (bar->height() - picture.height()) / 2, picture);
+    return;
+  }
+  const QRect thumb(x, 2, kSeekThumbWidth, bar->height() - 4);
+  canvas.setPen(QPen(Qt::white, 1));
+  canvas.setBrush(QColor(32, 75, 139));
+  canvas.drawRoundedRect(QRectF(thumb).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+}
+
+}  // namespace
+
+void StylePreviewBar(controls::TTrackBar2& bar) {
+  bar.SetThumbStyle(controls::TThumbStyle::tsUserDrawn);
+  bar.SetThumbSize(kSeekThumbWidth);
+  bar.SetTrackStyle(controls::TTrackStyle::trUserDrawn);
+  bar.SetTickStyle(controls::TTickStyle::tiUserDrawn);
+  bar.OnDrawTrack = DrawGroove;
+  bar.OnDrawThumb = [picture = SkinPicture("seek_thumb.png")](controls::TTrackBar2* sender,
+                                                              QPainter& canvas, int x, int) {
+    DrawThumb(sender, canvas, x, picture);
+  };
+}
+
+}  // namespace korvex::ui
