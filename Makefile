@@ -2,7 +2,8 @@
 # both install the stack first (scripts/setup is quick when everything is present).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test unit fuzz-smoke asan tsan tsan-threads bench format clean
+.PHONY: setup build run test unit fuzz-smoke asan tsan tsan-threads bench package package-check \
+	format clean
 
 setup:
 	scripts/setup
@@ -45,6 +46,14 @@ tsan-threads: setup
 	ctest --preset tsan -L 'converter|player'
 	ctest --preset tsan -R '^(BatchControllerTest|DestinationNameTest)\.'
 	ctest --preset tsan -j $(JOBS) -R '^(TranscoderLoopTest\.|Catalogue/CatalogueConversionTest\.PipelinedLoop)'
+
+# The Debian package build/default/package/korvex-video-converter_<version>_<arch>.deb.
+package: build
+	cmake --build --preset default --target package
+
+# Lints and validates the package and runs its programs unpacked (packaging/check-package).
+package-check: package
+	packaging/check-package build/default
 
 bench: build
 	@for b in build/default/bin/bench_*; do echo "== $$b"; $$b; done

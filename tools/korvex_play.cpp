@@ -3,14 +3,38 @@
 // reason on standard error), 2 for wrong arguments.
 #include <QApplication>
 #include <QFile>
+#include <cstring>
 #include <iostream>
 
 #include "platform/app_paths.h"
 #include "ui/app/qt_main_thread.h"
 #include "ui/media/player_window.h"
 
+namespace {
+
+void PrintUsage() {
+  std::cout << "Usage: korvex-play FILE\n"
+               "       korvex-play --help\n"
+               "\n"
+               "Plays FILE in a window. Keys: space pauses and resumes, Left and Right seek 5 s,\n"
+               "'.' shows the next picture, m mutes, 9 and 0 turn the volume down and up, q or\n"
+               "Escape closes the window.\n"
+               "\n"
+               "  --help   show this text\n"
+               "\n"
+               "The status is 0 when the window was closed, 1 when the file could not be opened,\n"
+               "2 for wrong arguments.\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace korvex;
+  // Answered before Qt starts, so that it needs no display.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage();
+    return 0;
+  }
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   if (argc != 2) {
     std::cerr << "usage: korvex-play FILE\n";

@@ -1,5 +1,7 @@
 // korvex-video-converter: the windowed program.
 #include <QStringList>
+#include <cstring>
+#include <iostream>
 
 #include "engine/converter/previewer.h"
 #include "platform/shell.h"
@@ -9,11 +11,30 @@
 #include "ui/app/qt_main_thread.h"
 #include "ui/media/preview_window.h"
 
+namespace {
+
+void PrintUsage() {
+  std::cout << "Usage: korvex-video-converter [FILE...]\n"
+               "       korvex-video-converter --help\n"
+               "\n"
+               "Opens the main window with the files given in its list (a folder adds the media\n"
+               "files inside it).\n"
+               "\n"
+               "  --help   show this text\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace korvex;
+  // Answered before Qt starts, so that it needs no display.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage();
+    return 0;
+  }
   ui::KorvexApplication application(argc, argv);
   QApplication::setApplicationDisplayName(ui::kApplicationTitle);
-  QGuiApplication::setDesktopFileName("korvex-video-converter");
+  QGuiApplication::setDesktopFileName("com.korvexsoft.VideoConverter");
   // Engine threads hand their events over to this thread until every window is gone.
   ui::QtMainThread main_thread;
   ui::QtDialogs dialogs;

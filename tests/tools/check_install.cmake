@@ -1,5 +1,5 @@
-# Installs the build into a fresh prefix (the programs, the data, the desktop entry and the
-# icons) and runs the installed korvex-convert from there, with a fresh settings folder: it must
+# Installs the build into a fresh prefix (the programs, the data, the desktop entry, the icons,
+# the metadata, the manual pages and the completion) and runs the installed korvex-convert from there, with a fresh settings folder: it must
 # find the format profiles that were installed beside it.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch folder> -P check_install.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -15,7 +15,12 @@ foreach(file ${prefix}/bin/korvex-convert ${prefix}/bin/korvex-play
     ${prefix}/bin/korvex-video-converter ${profiles}
     ${share}/korvex-video-converter/skin/avimovcover.jpg
     ${share}/korvex-video-converter/icons/hicolor/128x128/apps/korvex-video-converter.png
-    ${share}/applications/korvex-video-converter.desktop
+    ${share}/applications/com.korvexsoft.VideoConverter.desktop
+    ${share}/metainfo/com.korvexsoft.VideoConverter.metainfo.xml
+    ${share}/man/man1/korvex-convert.1.gz ${share}/man/man1/korvex-play.1.gz
+    ${share}/man/man1/korvex-video-converter.1.gz
+    ${share}/bash-completion/completions/korvex-convert
+    ${share}/doc/korvex-video-converter/copyright
     ${share}/icons/hicolor/scalable/apps/korvex-video-converter.svg
     ${share}/icons/hicolor/48x48/apps/korvex-video-converter.png)
   if(NOT EXISTS ${file})
