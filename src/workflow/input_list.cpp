@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 #include <unordered_set>
 
 namespace korvex::workflow {
@@ -33,6 +35,11 @@ std::optional<std::vector<std::string>> ReadInputList(const std::string& file,
       return std::nullopt;
     }
   } else {
+    std::error_code folder_error;
+    if (std::filesystem::is_directory(file, folder_error)) {
+      error = "cannot read the list of inputs " + file + ": it is a folder";
+      return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       error = "cannot read the list of inputs " + file + ": " + std::strerror(errno);
