@@ -10,9 +10,10 @@ namespace {
 // Past this many, the problems of a plan are counted rather than listed.
 constexpr size_t kProblemsShown = 20;
 
+// The first problem on the message's first line, the others below it.
 std::string ProblemText(const std::vector<std::string>& problems) {
-  std::string text = "the output names cannot be used, nothing was converted:";
-  for (size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) text += "\n  " + problems[i];
+  std::string text = "cannot name the outputs, nothing was converted: " + problems.front();
+  for (size_t i = 1; i < problems.size() && i < kProblemsShown; ++i) text += "\n  " + problems[i];
   if (problems.size() > kProblemsShown) {
     text += "\n  and " + std::to_string(problems.size() - kProblemsShown) + " more";
   }

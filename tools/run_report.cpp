@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "json_text.h"
+#include "platform/app_paths.h"
 #include "platform/file_replace.h"
 
 namespace korvex::tools {
@@ -39,6 +40,7 @@ std::string RunReportJson(const RunStart& start, const workflow::InputOutcomes* 
 
 std::string WriteRunReport(const std::string& path, const RunStart& start,
                            const workflow::InputOutcomes* outcomes, std::optional<int> status) {
+  platform::CreateFolderTree(platform::FolderOf(path));
   const int error = platform::ReplaceFile(path, RunReportJson(start, outcomes, status));
   if (error == 0) return "";
   return "cannot write the report " + path + ": " + std::strerror(error);

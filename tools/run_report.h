@@ -20,7 +20,7 @@ namespace korvex::tools {
 std::string RunReportJson(const RunStart& start, const workflow::InputOutcomes* outcomes,
                           std::optional<int> status);
 
-// Writes the report into `path`; "" or why it could not be written.
+// Writes the report into `path`, creating its folder; "" or why it could not be written.
 std::string WriteRunReport(const std::string& path, const RunStart& start,
                            const workflow::InputOutcomes* outcomes, std::optional<int> status);
 
