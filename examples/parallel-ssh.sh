@@ -19,7 +19,7 @@
 set -euo pipefail
 
 if [ $# -lt 5 ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,18p' "$0" >&2
   exit 2
 fi
 hosts=$1 list=$2 sources=$3 output=$4 reports=$5

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -203,8 +204,11 @@ int RunBatch(int argc, char** argv) {
   });
   int qt_argc = 1;
   QGuiApplication application(qt_argc, argv);
+  // A list read from standard input leaves no answers there.
+  const bool list_on_input =
+      std::find(arguments->lists.begin(), arguments->lists.end(), "-") != arguments->lists.end();
   return tools::RunBatchCommand(*arguments, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr,
-                                isatty(STDIN_FILENO) == 1);
+                                isatty(STDIN_FILENO) == 1 && !list_on_input);
 }
 
 int main(int argc, char** argv) {

@@ -238,6 +238,57 @@ TEST_F(BatchWorkerTest, GnuParallelWorkersConvertEachFileOnce) {
   EXPECT_EQ(FilesBelow(Converted()), files);
 }
 
+// The sources that a worker's dry run would convert, from its "# job N: SOURCE" lines.
+std::set<std::string> DryRunSources(const std::string& text) {
+  std::set<std::string> sources;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("# job ")) sources.insert(line.substr(line.find(": ") + 2));
+  }
+  return sources;
+}
+
+// The shares of a list, and of the same list reordered with inputs added before, among and
+// after the others: every input lies in one share, and each first input keeps its share.
+TEST_F(BatchWorkerTest, InputsAddedToTheListKeepTheirShare) {
+  const std::map<std::string, std::string> outputs = MakeArchive();
+  std::vector<std::string> first;
+  for (const auto& entry : outputs) first.push_back(entry.first);
+  std::vector<std::string> added;
+  for (int i = 0; i < 3; ++i) {
+    added.push_back(Sources() + "/added" + std::to_string(i) + ".wav");
+    fixtures::WriteSample(Sample::kWavTone, added.back(), true);
+  }
+  std::vector<std::string> second = {added[0]};
+  second.insert(second.end(), first.rbegin(), first.rend());
+  second.insert(second.begin() + 5, added[1]);
+  second.push_back(added[2]);
+
+  const auto shares = [&](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& source : list) text += source + "\n";
+    WriteFile(Root() + "/list.txt", text);
+    std::map<std::string, int> share_of;
+    for (int share = 1; share <= 3; ++share) {
+      const CommandResult run =
+          RunConvert({"--format", kFormat, "--output-dir", Converted(), "--list",
+                      Root() + "/list.txt", "--shard", std::to_string(share) + "/3", "--dry-run"},
+                     Root());
+      EXPECT_EQ(run.status, 0) << run.err;
+      for (const std::string& source : DryRunSources(run.out)) {
+        EXPECT_TRUE(share_of.emplace(source, share).second) << source << " in two shares";
+      }
+    }
+    EXPECT_EQ(share_of.size(), list.size());
+    return share_of;
+  };
+  const std::map<std::string, int> before = shares(first);
+  std::map<std::string, int> after = shares(second);
+  for (const std::string& source : added) after.erase(source);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(FilesBelow(Converted()).empty());
+}
+
 // The Slurm script as three array tasks numbered from 1 would run it: the shares come from
 // the array's variables, and together the tasks convert every file once.
 TEST_F(BatchWorkerTest, SlurmArrayScriptSharesTheListByTaskId) {
