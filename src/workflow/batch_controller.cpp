@@ -146,7 +146,9 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
 
   // The name is taken on disk at once, so that jobs of this batch and other runs writing into
   // the same folder all get names of their own; the task's output replaces the empty file
-  // when it is done. Until the task has the name, it is given up again on every way out.
+  // when it is done. Until the task has the name, it is given up again on every way out. A
+  // name given for the source is taken exactly: when something has it already, the job is
+  // left out with the reason.
   std::string output_path;
   if (given_output_name_) {
     output_path = given_output_name_(source);
