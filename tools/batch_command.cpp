@@ -299,6 +299,9 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
   if (!converter.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
     throw CommandError(converter.LastErrMsg());
   }
+  // With names from a template, a file under an output's name is a finished one: --skip-done
+  // relies on it, so a stopped conversion leaves nothing.
+  if (arguments.output_name) converter.SetKeepStoppedOutputs(false);
   workflow::JobList list;
   std::vector<workflow::PassedOverFile> left_out;
   workflow::AddFilesToJobList(list, to_convert, {converter, settings, format_ini, dialogs},

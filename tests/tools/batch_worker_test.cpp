@@ -445,6 +445,38 @@ TEST_F(BatchWorkerTest, RunAfterAKilledOneConvertsExactlyTheRest) {
   EXPECT_EQ(FilesBelow(out).size(), list.size());
 }
 
+// A job system stops a worker with SIGTERM (a time limit, a pod evicted). With names from a
+// template the stopped file leaves nothing under its name, which would otherwise pass for a
+// finished output and be skipped for ever; the next run converts it.
+TEST_F(BatchWorkerTest, StoppedWorkerLeavesNoPartialOutput) {
+  const std::string source = Root() + "/long.mkv", out = Root() + "/out";
+  fs::copy_file(fixtures::SamplePath(Sample::kMkvMinute), source);
+  const std::vector<std::string> arguments = {
+      "--format",      kFormat,        "--output-dir",          out,
+      "--output-name", "{name}.{ext}", "--skip-done",           "--progress",
+      "json",          "--report",     Root() + "/report.json", source};
+  {
+    RunningConvert stopped(arguments, Root());
+    ASSERT_TRUE(WaitUntilConverting(stopped, out)) << stopped.Err();
+    stopped.Signal(SIGTERM);
+    const std::optional<CommandResult> result = stopped.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 1) << result->err;
+    const std::vector<json> files = Events(JsonLines(result->out), "file");
+    ASSERT_EQ(files.size(), 1u) << result->out;
+    EXPECT_EQ(files[0].at("outcome"), "stopped");
+  }
+  EXPECT_TRUE(FilesBelow(out).empty());
+  const json report = json::parse(ReadFile(Root() + "/report.json"));
+  EXPECT_EQ(report.at("status"), 1);
+  EXPECT_EQ(report.at("results")[0].at("outcome"), "stopped");
+
+  const CommandResult again = RunConvert(arguments, Root());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Events(JsonLines(again.out), "file")[0].at("outcome"), "converted");
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"long.avi"});
+}
+
 // Names with line breaks, quotes, control characters and bytes that are not UTF-8: every line
 // and the report are JSON, and each name reads back exactly. A file that is no media is left
 // out with its reason.
