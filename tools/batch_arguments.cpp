@@ -13,7 +13,10 @@ const char* const kBatchUsage =
     "                      [--trim START,LENGTH] [--crop TOP,LEFT,BOTTOM,RIGHT]\n"
     "                      [--brightness N] [--contrast N] [--saturation N] [--exposure N]\n"
     "                      [--text \"TEXT,FROM,TO\"] [--image \"FILE,X,Y,FROM,TO\"]\n"
-    "                      [--size-answer yes|no] [--jobs N|auto] [--dry-run] FILE...\n";
+    "                      [--size-answer yes|no] [--jobs N|auto] [--dry-run]\n"
+    "                      [--list FILE|-] [--shard K/N | --shard-count N]\n"
+    "                      [--output-name TEMPLATE [--base DIR] [--skip-done]]\n"
+    "                      [--progress text|json] [--report FILE] [FILE...]\n";
 
 namespace {
 
@@ -50,8 +53,8 @@ class Parser {
         break;
       }
       if (name.size() < 2 || name.compare(0, 2, "--") != 0) break;
-      if (name == "--dry-run") {
-        result.dry_run = true;
+      if (name == "--dry-run" || name == "--skip-done") {
+        (name == "--dry-run" ? result.dry_run : result.skip_done) = true;
         continue;
       }
       if (i + 1 >= arguments_.size()) {
@@ -61,10 +64,11 @@ class Parser {
       if (!Option(name, arguments_[++i], result)) return std::nullopt;
     }
     result.files.assign(arguments_.begin() + static_cast<std::ptrdiff_t>(i), arguments_.end());
-    if (result.files.empty()) {
+    if (result.files.empty() && result.lists.empty()) {
       Fail("no files to convert");
       return std::nullopt;
     }
+    if (!Consistent(result)) return std::nullopt;
     return result;
   }
 
@@ -94,11 +98,56 @@ class Parser {
       return Watermark(name, value, 1, result);
     } else if (name == "--jobs") {
       return Jobs(value, result);
+    } else if (name == "--list") {
+      result.lists.push_back(value);
+    } else if (name == "--shard") {
+      result.shard = workflow::ParseShard(value, error_);
+      return result.shard.has_value();
+    } else if (name == "--shard-count") {
+      return Int(name, value, 1, workflow::kMostShards, result.shard_count);
+    } else if (name == "--output-name") {
+      result.output_name = workflow::OutputTemplate::Parse(value, error_);
+      return result.output_name.has_value();
+    } else if (name == "--base") {
+      if (value.empty()) return Fail("--base needs a folder");
+      result.base = value;
+    } else if (name == "--progress") {
+      if (value != "text" && value != "json") {
+        return Fail("--progress takes text or json, not \"" + value + "\"");
+      }
+      result.json_progress = value == "json";
+    } else if (name == "--report") {
+      if (value.empty()) return Fail("--report needs a file");
+      result.report = value;
     } else if (name == "--size-answer") {
       if (value != "yes" && value != "no") return Fail("--size-answer takes yes or no");
       result.size_answer = value == "yes";
     } else {
       return Fail("unknown option " + name);
+    }
+    return true;
+  }
+
+  // Options that only work together.
+  bool Consistent(const BatchArguments& result) {
+    if (result.shard && result.shard_count) {
+      return Fail("--shard K/N and --shard-count N exclude each other: --shard gives the count");
+    }
+    if (result.dry_run && (result.json_progress || !result.report.empty())) {
+      return Fail(
+          "--dry-run prints the jobs instead of converting: it takes no --progress json "
+          "or --report");
+    }
+    if (!result.output_name) {
+      if (result.skip_done) {
+        return Fail(
+            "--skip-done needs --output-name: only names that depend on the input alone "
+            "tell which outputs are finished");
+      }
+      if (!result.base.empty()) return Fail("--base goes with --output-name's {dir}");
+    } else if (result.output_name->UsesFolder() && result.base.empty()) {
+      return Fail("--output-name \"" + result.output_name->Text() +
+                  "\" uses {dir}: give the folder it counts from with --base DIR");
     }
     return true;
   }

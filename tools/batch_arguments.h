@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "workflow/input_shards.h"
+#include "workflow/output_template.h"
+
 namespace korvex::tools {
 
 // A watermark as given: text (kind 0) or a BMP picture (kind 1), with its whole seconds.
@@ -31,6 +34,15 @@ struct BatchArguments {
   int jobs = 1;  // files converted at once
   bool dry_run = false;
   std::vector<std::string> files;
+  std::vector<std::string> lists;  // files of inputs, one path a line; "-" standard input
+  // This worker's share of the inputs; without it, the job system's environment may give one.
+  std::optional<workflow::Shard> shard;
+  std::optional<int> shard_count;  // the count of shares for JOB_COMPLETION_INDEX
+  std::optional<workflow::OutputTemplate> output_name;
+  std::string base;  // the folder that {dir} of the output name counts from
+  bool skip_done = false;
+  bool json_progress = false;
+  std::string report;  // the JSON summary's file; empty for none
 };
 
 // Parses the arguments after the program name. Returns nullopt with `error` set when they do

@@ -2,20 +2,26 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <unordered_set>
 
+#include "batch_inputs.h"
 #include "engine/bitmap/bitmap24.h"
 #include "engine/bitmap/bmp_file.h"
 #include "engine/converter/media_converter.h"
 #include "engine/options/task_options_text.h"
 #include "format_ini_check.h"
+#include "json_progress_view.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/main_thread.h"
 #include "platform/shell.h"
 #include "platform/staged_file.h"
+#include "run_report.h"
 #include "settings_copy.h"
 #include "stop_signals.h"
 #include "terminal_dialogs.h"
@@ -23,12 +29,15 @@
 #include "warning_printer.h"
 #include "workflow/app_settings.h"
 #include "workflow/batch_controller.h"
+#include "workflow/destination_name.h"
 #include "workflow/effects/text_watermark.h"
 #include "workflow/format_catalogue.h"
 #include "workflow/format_profile.h"
 #include "workflow/global_object.h"
+#include "workflow/input_outcomes.h"
 #include "workflow/job_list.h"
 #include "workflow/job_list_commands.h"
+#include "workflow/message_reason.h"
 #include "workflow/output_folders.h"
 
 namespace korvex::tools {
@@ -37,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using workflow::FolderSetting;
+using workflow::InputOutcome;
 
 // A watermark of the command line starts as the watermark editor's new ones do: 26-point
 // blue text on a green box, or the picture, both at opacity 125. Text sits near the top-left.
@@ -136,10 +146,9 @@ void ApplyEdits(const BatchArguments& arguments, workflow::JobList& list) {
 }
 
 // The files that did not become jobs, each said on `err` with the reason.
-int ReportFilesLeftOut(const std::vector<workflow::PassedOverFile>& files, std::ostream& err) {
+void ReportFilesLeftOut(const std::vector<workflow::PassedOverFile>& files, std::ostream& err) {
   for (const workflow::PassedOverFile& file : files)
     err << "korvex-convert: " << file.path << ": " << file.reason << ", left out\n";
-  return static_cast<int>(files.size());
 }
 
 void PrintDryRun(const workflow::BatchController& controller, const workflow::JobList& list,
@@ -171,10 +180,50 @@ void RunTasks(workflow::BatchController& controller, const StopSignals& signals)
   }
 }
 
-bool AllFinished(const workflow::BatchController& controller) {
-  const auto& ends = controller.TaskEnds();
-  return ends.size() == controller.Tasks().size() &&
-         std::all_of(ends.begin(), ends.end(), [](const auto& end) { return end.Finished; });
+void WriteJsonLine(std::ostream& out, const std::string& json) {
+  out << json << '\n';
+  out.flush();
+}
+
+// An input that did not become a task; JSON lines name it at once.
+void LeaveOut(workflow::InputOutcomes& outcomes, const std::string& source,
+              const std::string& reason, std::ostream& out, bool json) {
+  outcomes.Set(source, InputOutcome::kLeftOut, reason);
+  if (json) WriteJsonLine(out, OutcomeJson(*outcomes.Find(source), true));
+}
+
+WorkerInputs Inputs(const BatchArguments& arguments, const workflow::AppSettings& settings,
+                    const platform::IniFile& format_ini) {
+  std::string error;
+  std::optional<WorkerInputs> inputs = GatherWorkerInputs(
+      arguments, settings.Folder(FolderSetting::kOutput),
+      workflow::FormatProfile(format_ini, settings.FormatCode()).FileExt(), std::cin,
+      [](const char* name) -> const char* { return std::getenv(name); }, error);
+  if (!inputs) throw CommandError(error);
+  return std::move(*inputs);
+}
+
+// The inputs of the share whose output is already finished are skipped, each said on `out`;
+// the others are returned in order.
+std::vector<std::string> SkipFinished(const WorkerInputs& inputs, workflow::InputOutcomes& outcomes,
+                                      std::ostream& out, bool json) {
+  std::vector<std::string> rest;
+  for (const std::string& source : inputs.share) {
+    const auto output = inputs.output_of.find(source);
+    if (output == inputs.output_of.end() ||
+        workflow::StateOfGivenName(output->second) != workflow::GivenNameState::kFinished) {
+      rest.push_back(source);
+      continue;
+    }
+    outcomes.Set(source, InputOutcome::kSkipped, "its output is already finished");
+    if (json) {
+      WriteJsonLine(out, OutcomeJson(*outcomes.Find(source), true));
+    } else {
+      out << "skipped  " << source << "  (finished: " << output->second << ")\n";
+    }
+  }
+  out.flush();
+  return rest;
 }
 
 int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal, std::ostream& err,
@@ -206,44 +255,112 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
     ChooseOutputFolder(settings, arguments.output_dir);
   }
 
+  WorkerInputs inputs = Inputs(arguments, settings, format_ini);
+  RunStart start{inputs.shard, inputs.shard_source, static_cast<int>(inputs.all.size()),
+                 static_cast<int>(inputs.share.size()), 0};
+  workflow::InputOutcomes outcomes(inputs.share);
+  for (const auto& [source, output] : inputs.output_of) outcomes.SetOutput(source, output);
+  const std::vector<std::string> to_convert =
+      arguments.skip_done ? SkipFinished(inputs, outcomes, out, arguments.json_progress)
+                          : inputs.share;
+  start.skipped = outcomes.Count(InputOutcome::kSkipped);
+  if (!arguments.report.empty()) {
+    if (const std::string problem = WriteRunReport(arguments.report, start, nullptr, std::nullopt);
+        !problem.empty())
+      throw CommandError(problem);
+  }
+  if (arguments.json_progress) WriteJsonLine(out, StartJson(start));
+  // The progress view names the inputs whose task ended; the others are named at the end.
+  std::unordered_set<std::string> ended_tasks;
+  // Every outcome is known: the end line, the report and the status say the same.
+  const auto finish = [&]() {
+    int status = outcomes.AllDone() ? 0 : 1;
+    if (arguments.json_progress) {
+      for (const workflow::InputResult& result : outcomes.Results()) {
+        if (result.outcome == InputOutcome::kStopped && !ended_tasks.contains(result.source))
+          WriteJsonLine(out, OutcomeJson(result, true));
+      }
+      WriteJsonLine(out, EndJson(outcomes, status));
+    }
+    if (!arguments.report.empty()) {
+      if (const std::string problem = WriteRunReport(arguments.report, start, &outcomes, status);
+          !problem.empty()) {
+        err << "korvex-convert: " << problem << "\n";
+        status = 1;
+      }
+    }
+    return status;
+  };
+  if (to_convert.empty()) return finish();
+
   WarningPrinter warnings(err);
   TerminalDialogs dialogs(err, arguments.size_answer, ask_user);
   engine::TMediaConverter converter;
   if (!converter.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
     throw CommandError(converter.LastErrMsg());
   }
+  // With names from a template, a file under an output's name is a finished one: --skip-done
+  // relies on it, so a stopped conversion leaves nothing.
+  if (arguments.output_name) converter.SetKeepStoppedOutputs(false);
   workflow::JobList list;
   std::vector<workflow::PassedOverFile> left_out;
-  workflow::AddFilesToJobList(list, arguments.files, {converter, settings, format_ini, dialogs},
+  workflow::AddFilesToJobList(list, to_convert, {converter, settings, format_ini, dialogs},
                               &left_out);
-  int status = ReportFilesLeftOut(left_out, err) > 0 ? 1 : 0;
+  ReportFilesLeftOut(left_out, err);
+  for (const workflow::PassedOverFile& file : left_out)
+    LeaveOut(outcomes, file.path, file.reason, out, arguments.json_progress);
   ApplyEdits(arguments, list);
 
   platform::SystemPowerOff never_used;  // the terminal view never asks for a power-off
   workflow::BatchController controller(
       {converter, list, settings, format_ini, dialogs, never_used, nullptr});
+  if (arguments.output_name) {
+    controller.SetGivenOutputNames([&inputs](const std::string& source) {
+      const auto found = inputs.output_of.find(source);
+      return found == inputs.output_of.end() ? std::string() : found->second;
+    });
+  }
   const int tasks = controller.BuildTasks();
-  if (!controller.Skipped().empty()) status = 1;
-  if (tasks == 0) return 1;
+  for (const workflow::SkippedJob& job : controller.Skipped()) {
+    LeaveOut(outcomes, job.SourceFile, workflow::ReasonAbout(job.SourceFile, job.Reason), out,
+             arguments.json_progress);
+  }
+  if (tasks == 0) return finish();
   if (signals.Asked()) {
     converter.ClearTasks();  // gives the names taken for the outputs up again
-    return 1;
+    return finish();
   }
   if (arguments.dry_run) {
     PrintDryRun(controller, list, out);
     converter.ClearTasks();
-    return status;
+    return left_out.empty() && controller.Skipped().empty() ? 0 : 1;
   }
 
   std::vector<std::string> sources;
   for (int row : controller.CheckedRows()) sources.push_back(list.Row(row).Caption);
+  std::vector<std::string> outputs;
   std::vector<int64_t> lengths;
-  for (const workflow::BuiltTask& task : controller.Tasks()) lengths.push_back(task.MediaLength);
-  TerminalProgressView view(out, out_is_terminal, err, std::move(sources), std::move(lengths),
-                            controller.Simultaneous());
-  controller.SetProgressView(&view);
+  for (const workflow::BuiltTask& task : controller.Tasks()) {
+    outputs.push_back(task.Output.FileName);
+    lengths.push_back(task.MediaLength);
+  }
+  std::unique_ptr<workflow::ProgressView> view;
+  if (arguments.json_progress) {
+    view = std::make_unique<JsonProgressView>(out, sources, outputs, std::move(lengths));
+  } else {
+    view = std::make_unique<TerminalProgressView>(out, out_is_terminal, err, sources,
+                                                  std::move(lengths), controller.Simultaneous());
+  }
+  controller.SetProgressView(view.get());
   RunTasks(controller, signals);
-  return AllFinished(controller) ? status : 1;
+  for (size_t task = 0; task < sources.size(); ++task)
+    outcomes.SetOutput(sources[task], outputs[task]);
+  for (const engine::TTerminateInfo& end : controller.TaskEnds()) {
+    if (end.TaskIndex < 0 || end.TaskIndex >= static_cast<int>(sources.size())) continue;
+    outcomes.Set(workflow::TaskResult(sources[end.TaskIndex], outputs[end.TaskIndex], end));
+    ended_tasks.insert(sources[end.TaskIndex]);
+  }
+  return finish();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -62,8 +63,26 @@ void PrintUsage(std::ostream& out) {
          "  --size-answer yes|no  answers whether to use 320x240 for an unusable frame size\n"
          "  --jobs N|auto      convert N files at once (default 1; auto: one per processor)\n"
          "  --dry-run          print each job's input and output records instead of converting\n"
-         "The status is 0 when every file was converted, 1 when any was not, 2 for bad\n"
-         "arguments.\n";
+         "\n"
+         "As one worker of many (GNU parallel, a Slurm array, a Kubernetes indexed Job):\n"
+         "  --list FILE|-      also convert the files listed in FILE, one path a line (-: "
+         "standard\n"
+         "                     input); a path given twice is converted once\n"
+         "  --shard K/N        convert only share K (1..N) of N; an input's share comes from a\n"
+         "                     hash of its path as given, so every worker agrees. Without it the\n"
+         "                     share comes from SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT\n"
+         "                     (counted from SLURM_ARRAY_TASK_MIN), or from JOB_COMPLETION_INDEX\n"
+         "  --shard-count N    the number of shares for JOB_COMPLETION_INDEX (the Job's\n"
+         "                     completions)\n"
+         "  --output-name TEMPLATE  name each output in the output folder: {name} the source's\n"
+         "                     name without extension, {srcext} its extension, {ext} the output\n"
+         "                     format's, {dir} its folder below --base; e.g. {dir}/{name}.{ext}\n"
+         "  --base DIR         the folder that {dir} counts from\n"
+         "  --skip-done        skip inputs whose output is finished (needs --output-name)\n"
+         "  --progress text|json  json: one JSON object a line on standard output\n"
+         "  --report FILE      write a JSON summary of every input's outcome into FILE\n"
+         "The status is 0 when every file was converted (or skipped as finished), 1 when any\n"
+         "was not, 2 for bad arguments.\n";
 }
 
 // "--raw [--input-options TEXT] [--output-options TEXT] INPUT OUTPUT"; false when the
@@ -185,8 +204,11 @@ int RunBatch(int argc, char** argv) {
   });
   int qt_argc = 1;
   QGuiApplication application(qt_argc, argv);
+  // A list read from standard input leaves no answers there.
+  const bool list_on_input =
+      std::find(arguments->lists.begin(), arguments->lists.end(), "-") != arguments->lists.end();
   return tools::RunBatchCommand(*arguments, std::cout, isatty(STDOUT_FILENO) == 1, std::cerr,
-                                isatty(STDIN_FILENO) == 1);
+                                isatty(STDIN_FILENO) == 1 && !list_on_input);
 }
 
 int main(int argc, char** argv) {

@@ -146,9 +146,23 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
 
   // The name is taken on disk at once, so that jobs of this batch and other runs writing into
   // the same folder all get names of their own; the task's output replaces the empty file
-  // when it is done. Until the task has the name, it is given up again on every way out.
-  const std::string output_path = ReserveDestinationName(probe.FileName(), "." + extension,
-                                                         context_.settings, context_.dialogs);
+  // when it is done. Until the task has the name, it is given up again on every way out. A
+  // name given for the source is taken exactly: when something has it already, the job is
+  // left out with the reason.
+  std::string output_path;
+  if (given_output_name_) {
+    output_path = given_output_name_(source);
+    const std::string taken =
+        output_path.empty() ? std::string("it has no output name") : ReserveGivenName(output_path);
+    if (!taken.empty()) {
+      skipped_.push_back({source, taken});
+      probe.CloseFile();
+      return;
+    }
+  } else {
+    output_path = ReserveDestinationName(probe.FileName(), "." + extension, context_.settings,
+                                         context_.dialogs);
+  }
   bool handed_over = false;
   const ScopeExit release([&] {
     if (!handed_over) ReleaseDestinationName(output_path);

@@ -64,6 +64,11 @@ class BatchController {
   void SetOnRunEnded(std::function<void()> handler) { on_run_ended_ = std::move(handler); }
   // Called before the tasks are built: the preview player must give up its file.
   void SetOnStopPreview(std::function<void()> handler) { on_stop_preview_ = std::move(handler); }
+  // Gives each source's output path instead of the chosen "_(new)" names: the path is taken
+  // exactly (ReserveGivenName), and a job whose output name is already taken is left out.
+  void SetGivenOutputNames(std::function<std::string(const std::string& source)> name_of) {
+    given_output_name_ = std::move(name_of);
+  }
 
   // The start procedure up to the run: sets the converter's priority from the settings and
   // makes one task per checked row. A task whose options do not set "threads" gives its
@@ -117,6 +122,7 @@ class BatchController {
   ProgressView* view_ = nullptr;
   std::function<void()> on_run_ended_;
   std::function<void()> on_stop_preview_;
+  std::function<std::string(const std::string&)> given_output_name_;
 
   // Written by BuildTasks before a run, only read while it lasts.
   std::vector<int> checked_rows_;

@@ -1,9 +1,13 @@
 #include "workflow/destination_name.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/app_paths.h"
+#include "platform/file_replace.h"
 #include "platform/staged_file.h"
 #include "workflow/output_folders.h"
 
@@ -56,5 +60,41 @@ std::string ReserveDestinationName(const std::string& source_path, const std::st
 }
 
 void ReleaseDestinationName(const std::string& path) { platform::ReleaseReservedFile(path); }
+
+GivenNameState StateOfGivenName(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? GivenNameState::kFree : GivenNameState::kOther;
+  }
+  if (!S_ISREG(info.st_mode)) return GivenNameState::kOther;
+  return info.st_size > 0 ? GivenNameState::kFinished : GivenNameState::kHeld;
+}
+
+std::string GivenNameTakenReason(const std::string& path, GivenNameState state) {
+  switch (state) {
+    case GivenNameState::kFree:
+      return "";
+    case GivenNameState::kFinished:
+      return "its output " + path + " already exists (--skip-done skips such inputs)";
+    case GivenNameState::kHeld:
+      return "its output name " + path + " is held by another conversion under way";
+    case GivenNameState::kOther:
+      break;
+  }
+  return "something that is not a finished output has its output name " + path;
+}
+
+std::string ReserveGivenName(const std::string& path) {
+  const std::string folder = platform::FolderOf(path);
+  platform::CreateFolderTree(folder);
+  platform::RemoveStaleStagedFiles(folder);
+  // A name freed between the attempt and the look at what has it is tried once more.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (platform::ReserveNewFile(path) != EEXIST) return "";
+    const GivenNameState state = StateOfGivenName(path);
+    if (state != GivenNameState::kFree) return GivenNameTakenReason(path, state);
+  }
+  return GivenNameTakenReason(path, GivenNameState::kOther);
+}
 
 }  // namespace korvex::workflow

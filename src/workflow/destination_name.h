@@ -26,4 +26,18 @@ std::string ReserveDestinationName(const std::string& source_path, const std::st
                                    AppSettings& settings, platform::Dialogs& dialogs);
 void ReleaseDestinationName(const std::string& path);
 
+// What has the name of an output whose name is given rather than chosen (an output name
+// template). A finished output is never empty and appears under its name only when complete,
+// so a file with bytes is finished and an empty one holds the name for a conversion under way.
+enum class GivenNameState { kFree, kFinished, kHeld, kOther };
+GivenNameState StateOfGivenName(const std::string& path);
+// Why a given name that is not free cannot be written.
+std::string GivenNameTakenReason(const std::string& path, GivenNameState state);
+
+// Takes exactly `path` for a conversion: its folders are created, what killed conversions left
+// in its folder is removed, and the name is held by an empty file. Returns "" when the name is
+// taken (or cannot be created for another reason, which the conversion then reports), else why
+// it cannot be used because something already has it; nothing is taken then.
+std::string ReserveGivenName(const std::string& path);
+
 }  // namespace korvex::workflow

@@ -66,6 +66,18 @@ const BadArguments kBadArguments[] = {
     {"MissingImage", {"--image", "#/missing.bmp,1,2,3,4"}, true, {"#/missing.bmp"}},
     {"UnknownFormatCode", {"--format", "999"}, true, {"999"}},
     {"OutputFolderUnderAFile", {"--output-dir", "#/plain-file/out"}, true, {"#/plain-file/out"}},
+    {"ShardZero", {"--shard", "0/3"}, true, {"--shard", "\"0/3\""}},
+    {"ShardPastItsCount", {"--shard", "4/3"}, true, {"--shard", "\"4/3\""}},
+    {"ShardWithShardCount", {"--shard", "1/2", "--shard-count", "2"}, true, {"--shard-count"}},
+    {"ShardCountWithoutIndex", {"--shard-count", "3"}, true, {"JOB_COMPLETION_INDEX"}},
+    {"ProgressXml", {"--progress", "xml"}, true, {"--progress", "\"xml\""}},
+    {"SkipDoneWithoutNames", {"--skip-done"}, true, {"--skip-done", "--output-name"}},
+    {"UnknownPlaceholder", {"--output-name", "{stem}.{ext}"}, true, {"{stem}"}},
+    {"FolderWithoutBase", {"--output-name", "{dir}/{name}.{ext}"}, true, {"{dir}", "--base"}},
+    {"NameClimbingOut", {"--output-name", "../{name}.{ext}"}, true, {"climbs out"}},
+    {"MissingList", {"--list", "#/missing.txt"}, false, {"#/missing.txt"}},
+    {"ReportOnDryRun", {"--dry-run", "--report", "#/r.json"}, true, {"--dry-run", "--report"}},
+    {"ReportUnderAFile", {"--report", "#/plain-file/r.json"}, true, {"#/plain-file/r.json"}},
 };
 
 class BatchBadArgumentsTest : public TempEnvironment,

@@ -142,5 +142,43 @@ TEST_F(DestinationNameTest, LeftoversOfKilledConversionsAreRemoved) {
   EXPECT_TRUE(fs::exists(Out() + "/other.mp4"));
 }
 
+// A given name (from an output name template) is taken exactly, in folders made for it. What
+// has it already decides the reason: a finished output, a name held by a conversion under way,
+// or something else. The name that a killed conversion held is free again.
+TEST_F(DestinationNameTest, GivenNamesAreTakenExactlyOrSayWhatHasThem) {
+  const std::string fresh = Out() + "/2019/june/clip.mp4";
+  EXPECT_EQ(StateOfGivenName(fresh), GivenNameState::kFree);
+  EXPECT_EQ(ReserveGivenName(fresh), "");
+  EXPECT_EQ(ReadFile(fresh), "");
+  EXPECT_EQ(StateOfGivenName(fresh), GivenNameState::kHeld);
+  EXPECT_EQ(ReserveGivenName(fresh),
+            "its output name " + fresh + " is held by another conversion under way");
+
+  WriteFile(fresh, "converted");
+  EXPECT_EQ(StateOfGivenName(fresh), GivenNameState::kFinished);
+  EXPECT_EQ(ReserveGivenName(fresh),
+            "its output " + fresh + " already exists (--skip-done skips such inputs)");
+  EXPECT_EQ(ReadFile(fresh), "converted");
+
+  const std::string folder = Out() + "/folder.mp4";
+  fs::create_directories(folder);
+  const std::string link = Out() + "/link.mp4";
+  fs::create_symlink(fresh, link);
+  for (const std::string& other : {folder, link}) {
+    EXPECT_EQ(StateOfGivenName(other), GivenNameState::kOther) << other;
+    EXPECT_EQ(ReserveGivenName(other),
+              "something that is not a finished output has its output name " + other);
+  }
+
+  const std::string killed = Out() + "/killed.mp4";
+  const std::string left_by_killed =
+      Out() + "/.killed.mp4." + std::to_string(testing::FinishedProcessId()) + ".0.part";
+  Touch("killed.mp4");
+  WriteFile(left_by_killed, "partial");
+  EXPECT_EQ(ReserveGivenName(killed), "");
+  EXPECT_FALSE(fs::exists(left_by_killed));
+  EXPECT_EQ(StateOfGivenName(killed), GivenNameState::kHeld);
+}
+
 }  // namespace
 }  // namespace korvex::workflow

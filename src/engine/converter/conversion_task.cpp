@@ -111,8 +111,9 @@ void ConversionTask::Run() {
   }
   finished_ = transcoder_.Finished();
   Guarded([this] { transcoder_.CloseCodecs(); });
-  // A failed task's output is removed; a stopped one's stays, as the user asked for it.
-  if (has_error_) transcoder_.DiscardOutputs();
+  // A failed task's output is removed; a stopped one's stays, as the user asked for it, unless
+  // the owner wants a file under an output's name to mean a finished one.
+  if (has_error_ || (!finished_ && !keep_stopped_output_)) transcoder_.DiscardOutputs();
   Guarded([this] { transcoder_.CloseFiles(); });
   // An output that could not be put in place leaves the task unfinished.
   if (has_error_) finished_ = false;

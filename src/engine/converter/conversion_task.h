@@ -52,6 +52,8 @@ class ConversionTask final : public TranscoderCallouts {
   void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
   // Least time between two progress reports; 500,000 µs until set.
   void SetProgressInterval(int64_t microseconds) { transcoder_.SetProgressInterval(microseconds); }
+  // False: a stop removes what the task wrote, as a failure does. Set before Start.
+  void SetKeepStoppedOutput(bool keep) { keep_stopped_output_ = keep; }
 
   // Runs the task, on a new worker thread at `priority` or here to its end. A task that has
   // already been started, or ended without running, is not started again. A task without an
@@ -116,6 +118,7 @@ class ConversionTask final : public TranscoderCallouts {
   // Written by the running thread before the task's end is dispatched.
   std::atomic<bool> finished_{false};
   std::atomic<bool> has_error_{false};
+  std::atomic<bool> keep_stopped_output_{true};
   mutable std::mutex error_mutex_;
   std::string error_message_;  // guarded by error_mutex_
 

@@ -32,6 +32,7 @@ TCustomMediaConverter::TaskPtr TCustomMediaConverter::TakeNextTask() {
   --tasks_to_start_;
   ++next_index_;
   task->SetProgressInterval(static_cast<int64_t>(progress_interval_ms_) * 1000);
+  task->SetKeepStoppedOutput(keep_stopped_outputs_);
   // The run is paused, not only the tasks running when Pause came: one that starts now (the
   // last one has just ended) waits for Resume like the others.
   if (paused_ && threaded_) task->HoldAtStart();

@@ -57,6 +57,12 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   void SetThreadPriority(TThreadPriority priority) { thread_priority_ = priority; }
   bool TriggerEventInMainThread() const { return trigger_in_main_thread_; }
   void SetTriggerEventInMainThread(bool value) { trigger_in_main_thread_ = value; }
+  // Whether a task stopped before its end keeps what it wrote under its output's name
+  // (true, the default: playable as far as it came) or leaves nothing, as a failed task does,
+  // for callers that take a file under an output's name for a finished one. Tasks started
+  // afterwards follow it.
+  bool KeepStoppedOutputs() const { return keep_stopped_outputs_; }
+  void SetKeepStoppedOutputs(bool keep) { keep_stopped_outputs_ = keep; }
 
   void SetOnCustomHook(TCustomHookEvent handler);
   void SetOnPreviewBitmap(TPreviewBitmapEvent handler);
@@ -157,6 +163,7 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   std::atomic<int> progress_interval_ms_{500};
   std::atomic<TThreadPriority> thread_priority_{TThreadPriority::tpNormal};
   std::atomic<bool> trigger_in_main_thread_{true};
+  std::atomic<bool> keep_stopped_outputs_{true};
 
   mutable std::mutex handlers_mutex_;  // guards the four handlers
   TCustomHookEvent on_custom_hook_;
