@@ -30,16 +30,20 @@ std::string OutcomeJson(const workflow::InputResult& result, bool with_event) {
   return line.Text();
 }
 
+void AddShard(JsonObject& json, const RunStart& start) {
+  if (!start.shard) {
+    json.Raw("shard", "null");
+    return;
+  }
+  json.String("shard",
+              std::to_string(start.shard->number) + "/" + std::to_string(start.shard->count));
+  json.String("shard_from", start.shard_source);
+}
+
 std::string StartJson(const RunStart& start) {
   JsonObject line;
   line.String("event", "start");
-  if (start.shard) {
-    line.String("shard",
-                std::to_string(start.shard->number) + "/" + std::to_string(start.shard->count));
-    line.String("shard_from", start.shard_source);
-  } else {
-    line.Raw("shard", "null");
-  }
+  AddShard(line, start);
   line.Integer("inputs", start.list_inputs);
   line.Integer("share_inputs", start.share_inputs);
   line.Integer("skipped", start.skipped);

@@ -22,6 +22,8 @@
 namespace korvex::tools {
 
 // What the start line says.
+class JsonObject;
+
 struct RunStart {
   std::optional<workflow::Shard> shard;  // nullopt: the whole list
   std::string shard_source;              // "--shard", or the environment variables used
@@ -33,6 +35,9 @@ struct RunStart {
 // The JSON of an input's outcome, as the "file" lines and the report's entries give it.
 std::string OutcomeJson(const workflow::InputResult& result, bool with_event);
 std::string StartJson(const RunStart& start);
+// "shard": "K/N" (null for the whole list) and "shard_from", as the start line and the report
+// give them.
+void AddShard(JsonObject& json, const RunStart& start);
 // {"converted": N, "skipped": N, "left_out": N, "failed": N, "stopped": N}
 std::string CountsJson(const workflow::InputOutcomes& outcomes);
 std::string EndJson(const workflow::InputOutcomes& outcomes, int status);

@@ -17,13 +17,7 @@ std::string RunReportJson(const RunStart& start, const workflow::InputOutcomes* 
   } else {
     report.Raw("status", "null");
   }
-  if (start.shard) {
-    report.String("shard",
-                  std::to_string(start.shard->number) + "/" + std::to_string(start.shard->count));
-    report.String("shard_from", start.shard_source);
-  } else {
-    report.Raw("shard", "null");
-  }
+  AddShard(report, start);
   report.Integer("inputs", start.list_inputs);
   report.Integer("share_inputs", start.share_inputs);
   std::string results = "[";
