@@ -21,9 +21,9 @@
 
 namespace korvex::tools {
 
-// What the start line says.
 class JsonObject;
 
+// What the start line says.
 struct RunStart {
   std::optional<workflow::Shard> shard;  // nullopt: the whole list
   std::string shard_source;              // "--shard", or the environment variables used
