@@ -51,6 +51,9 @@ check "korvex-convert --output-dir c" $'cards\nclips'
 check "korvex-convert --appdata " $'cards\nclips'
 check "korvex-convert --size-answer " $'no\nyes'
 check "korvex-convert --jobs " "auto"
+check "korvex-convert --progress " $'json\ntext'
+check "korvex-convert --list c" $'cards\nclip one.mp4\nclips\ncut.avi'
+check "korvex-convert --list -" "-"
 check "korvex-convert --text " ""
 check "korvex-convert --trim " ""
 check "korvex-convert --dry-run c" $'cards\nclip one.mp4\nclips\ncut.avi'
