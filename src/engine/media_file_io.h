@@ -50,7 +50,7 @@ int OpenInputContext(std::string_view file_name, const AVInputFormat* format,
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 // The file a user file name leads to, links followed; none for a name that leads nowhere yet

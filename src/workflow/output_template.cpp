@@ -1,13 +1,13 @@
 #include "workflow/output_template.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
 #include <utility>
+
+#include "engine/media_file_io.h"
 
 namespace korvex::workflow {
 
@@ -28,12 +28,6 @@ std::optional<std::string> FolderBelow(const fs::path& source, const std::string
   const fs::path relative = source.parent_path().lexically_relative(AbsoluteNormal(base_folder));
   if (relative.empty() || *relative.begin() == "..") return std::nullopt;
   return relative.string();
-}
-
-std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return std::make_pair(info.st_dev, info.st_ino);
 }
 
 bool IsFolder(const std::string& path) {
@@ -141,7 +135,7 @@ std::optional<std::vector<PlannedOutput>> PlanOutputs(const std::vector<std::str
   std::map<std::string, std::string> writer_of;  // output -> the first source writing it
   std::set<std::string> source_paths;
   for (const std::string& source : sources) source_paths.insert(AbsoluteNormal(source).string());
-  std::optional<std::set<std::pair<dev_t, ino_t>>> source_files;  // read when first needed
+  std::optional<std::set<engine::FileIdentity>> source_files;  // read when first needed
 
   for (const std::string& source : sources) {
     // A folder is left out when the files are added; it has no output.
@@ -162,11 +156,11 @@ std::optional<std::vector<PlannedOutput>> PlanOutputs(const std::vector<std::str
     }
     bool is_source = source_paths.contains(output);
     if (!is_source) {
-      if (const auto identity = IdentityOf(output)) {
+      if (const auto identity = engine::IdentityOfFile(output)) {
         if (!source_files) {
           source_files.emplace();
           for (const std::string& other : sources) {
-            if (const auto file = IdentityOf(other)) source_files->insert(*file);
+            if (const auto file = engine::IdentityOfFile(other)) source_files->insert(*file);
           }
         }
         is_source = source_files->contains(*identity);
