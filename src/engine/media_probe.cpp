@@ -130,11 +130,16 @@ void TCustomMediaProbe::Recount() {
   stream_count_ = static_cast<int>(context_->nb_streams);
   program_count_ = static_cast<int>(context_->nb_programs);
   audio_stream_count_ = video_stream_count_ = subtitle_stream_count_ = 0;
+  int first_still_picture = -1;
   for (int index = 0; index < stream_count_; ++index) {
     switch (Stream(index)->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
         ++video_stream_count_;
-        if (first_video_stream_ < 0) first_video_stream_ = index;
+        if (Stream(index)->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+          if (first_still_picture < 0) first_still_picture = index;
+        } else if (first_video_stream_ < 0) {
+          first_video_stream_ = index;
+        }
         break;
       case AVMEDIA_TYPE_AUDIO:
         ++audio_stream_count_;
@@ -148,6 +153,7 @@ void TCustomMediaProbe::Recount() {
         break;
     }
   }
+  if (first_video_stream_ < 0) first_video_stream_ = first_still_picture;
 }
 
 void TCustomMediaProbe::GetFileStreamInfo(TFileStreamInfo& info) {
@@ -243,6 +249,8 @@ void TCustomMediaProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& i
       info.Height > 0 ? static_cast<float>(pixel_aspect * info.Width / info.Height) : 0.0f;
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;
+  info.StillPicture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+  info.Decodable = avcodec_find_decoder(parameters->codec_id) != nullptr;
 }
 
 void TCustomMediaProbe::GetAudioStreamInfo(int stream_index, TAudioStreamInfo& info) {

@@ -41,6 +41,10 @@ struct TVideoStreamInfo {
   int PixelFormat = -1;
   int FrameRateNum = -1;
   int FrameRateDen = -1;
+  // A picture attached to the file, such as a song's cover: one still picture, no moving video.
+  bool StillPicture = false;
+  // False when no decoder knows the stream's codec: its pictures can never be converted.
+  bool Decodable = true;
 };
 
 struct TAudioStreamInfo {
@@ -91,6 +95,7 @@ class TCustomMediaProbe : public TEngineComponent {
   int VideoStreamCount() const { return video_stream_count_; }
   int SubtitleStreamCount() const { return subtitle_stream_count_; }
   int FirstAudioStream() const { return first_audio_stream_; }
+  // A moving video stream before any still picture (a cover) that the file carries.
   int FirstVideoStream() const { return first_video_stream_; }
   int FirstSubtitleStream() const { return first_subtitle_stream_; }
 

@@ -189,7 +189,8 @@ void BatchController::BuildTask(int row, int format_code, const std::string& ext
     probe.CloseFile();
     return;
   }
-  output.CustomHook = NeedsFrameEffects(job);
+  // Picture adjustments and watermarks apply to jobs with pictures only.
+  output.CustomHook = NeedsFrameEffects(job) && !output.DisableVideo;
   if (!converter.SetOutputFile(task, output_path, &output)) {
     skipped_.push_back({source, converter.LastErrMsg()});
     converter.RemoveTask(task);

@@ -125,26 +125,45 @@ class Builder {
     input_.ExtOptions = "vn=1";
     output_.DisableVideo = true;
     output_.DisableSubtitle = true;
+    LeavePictureEditsOut();
   }
 
   void BuildVideo() {
     ApplyVideoEncoder(user_.Value("paraVideoEncoder", ""));
-    if (!SourceGivesPictures()) {
-      output_.DisableVideo = true;
-    } else {
-      BuildPicture();
+    switch (SourcePictures()) {
+      case Pictures::kNone:
+        output_.DisableVideo = true;
+        break;
+      case Pictures::kUndecodable:
+        // The video stays asked for: the engine refuses the source and says why, rather than
+        // passing a file without its pictures off as converted.
+        break;
+      case Pictures::kDecodable:
+        BuildPicture();
+        break;
     }
+    if (output_.DisableVideo) LeavePictureEditsOut();
     BuildVideoSound();
   }
 
+  enum class Pictures { kNone, kUndecodable, kDecodable };
+
   // A first video stream of unknown size or pixel format (it holds no frame, or the file is
   // cut before its frames) gives no picture to fit: the job converts the rest, as it does for
-  // a source without video.
-  bool SourceGivesPictures() {
-    if (probe_.VideoStreamCount() < 1) return false;
+  // a source without video. One whose codec no decoder knows has pictures that cannot be had.
+  Pictures SourcePictures() {
+    if (probe_.VideoStreamCount() < 1) return Pictures::kNone;
     engine::TVideoStreamInfo source;
     probe_.GetVideoStreamInfo(probe_.FirstVideoStream(), source);
-    return source.Width > 0 && source.Height > 0 && source.PixelFormat >= 0;
+    if (!source.Decodable) return Pictures::kUndecodable;
+    const bool known = source.Width > 0 && source.Height > 0 && source.PixelFormat >= 0;
+    return known ? Pictures::kDecodable : Pictures::kNone;
+  }
+
+  // A job without pictures takes no picture edit: the crop margins the caller set would be
+  // measured against a picture that is not there.
+  void LeavePictureEditsOut() {
+    output_.CropTop = output_.CropBottom = output_.CropLeft = output_.CropRight = -1;
   }
 
   void ApplyVideoEncoder(const std::string& encoder) {

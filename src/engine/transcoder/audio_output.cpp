@@ -1,11 +1,13 @@
 // One block of decoded samples to an audio output stream: kept in step with the input's time
 // by dropping, padding with silence or stretching, resampled or converted to the encoder's
 // format, and encoded a whole encoder frame at a time.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 
 extern "C" {
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
@@ -235,6 +237,31 @@ void WriteAudio(TranscoderState& s, OutputStream& ost, AVFrame& samples) {
       EncodeFromFifo(s, ost, encoder->frame_size);
   } else if (av_audio_fifo_size(ost.fifo.get()) > 0) {
     EncodeFromFifo(s, ost, av_audio_fifo_size(ost.fifo.get()));
+  }
+}
+
+void PadSoundWithSilence(TranscoderState& s, OutputStream& ost, int64_t until_us) {
+  const AVCodecContext* encoder = ost.encoder;
+  if (!ost.fifo || ost.encoder_flushed || encoder->sample_rate <= 0) return;
+  const int64_t end = av_rescale(until_us, encoder->sample_rate, AV_TIME_BASE);
+  int64_t missing = end - ost.sync_opts - av_audio_fifo_size(ost.fifo.get());
+  if (missing <= 0) return;
+  const int channels = encoder->ch_layout.nb_channels;
+  // Blocks no longer than the sound's own, which a DV muxer takes beside each picture.
+  const int chunk = static_cast<int>(std::min<int64_t>(missing, 1024));
+  SampleBuffer silence;
+  silence.Allocate(channels, chunk, encoder->sample_fmt);
+  av_samples_set_silence(silence.data, 0, chunk, channels, encoder->sample_fmt);
+  for (; missing > 0; missing -= chunk) {
+    const int count = static_cast<int>(std::min<int64_t>(missing, chunk));
+    if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(silence.data), count) < count)
+      Fail("av_fifo_realloc2() failed");
+    if (FixedFrameSize(encoder)) {
+      while (av_audio_fifo_size(ost.fifo.get()) >= encoder->frame_size)
+        EncodeFromFifo(s, ost, encoder->frame_size);
+    } else {
+      EncodeFromFifo(s, ost, av_audio_fifo_size(ost.fifo.get()));
+    }
   }
 }
 

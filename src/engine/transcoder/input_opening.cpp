@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/engine_texts.h"
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
+#include "engine/transcoder/held_pictures.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -124,17 +125,38 @@ ForcedDecoders FindForcedDecoders(TranscoderState& s) {
 }
 
 // The frame settings take the picture as the loop hands it on: turned as the stream asks.
-void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decoder,
-                     int stream_index, int turn) {
+// True when some video stream of the file is no still picture and gives pictures.
+bool HasMovingPictures(const AVFormatContext& context) {
+  for (unsigned i = 0; i < context.nb_streams; ++i) {
+    const AVStream& stream = *context.streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsStillPicture(stream) &&
+        GivesPictures(*stream.codecpar))
+      return true;
+  }
+  return false;
+}
+
+void NoteVideoStream(TranscoderState& s, const AVFormatContext& context, AVStream* stream,
+                     AVCodecContext* decoder, int stream_index, int turn) {
   TranscoderSettings& settings = s.settings;
   const AVCodecParameters* par = stream->codecpar;
   if (!GivesPictures(*par)) {
     stream->discard = AVDISCARD_ALL;
-    s.Log(llWarning,
-          VideoWithoutPicturesText(static_cast<int>(s.input_files.size()), stream_index));
+    // Pictures that no decoder knows are refused when the output wants pictures (see
+    // DecideStreams); an output without video need not hear of them.
+    if (!settings.video.disabled && decoder->codec)
+      s.Log(llWarning,
+            VideoWithoutPicturesText(static_cast<int>(s.input_files.size()), stream_index));
     return;
   }
+  // A cover picture beside a moving video leaves the frame settings to the video, which the
+  // stream mapping prefers.
+  const bool still = IsStillPicture(*stream);
+  if (still && HasMovingPictures(context)) return;
   s.options.ApplyCodecOptions(decoder, AVMEDIA_TYPE_VIDEO);
+  // Frame threads would give a still picture only when the decoder is drained at the end: it is
+  // needed at once, to be shown while the sound goes on.
+  if (still) decoder->thread_count = 1;
   const ShownPicture shown = ShownPictureOf(
       par->width, par->height,
       stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio,
@@ -155,13 +177,15 @@ void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decod
                                                           : static_cast<AVPixelFormat>(par->format);
   const AVRational real = stream->r_frame_rate;
   const AVRational coded = stream->avg_frame_rate;
-  if (s.Verbose() >= 0 && real.num > 0 && coded.num > 0 && av_cmp_q(real, coded) != 0) {
+  if (s.Verbose() >= 0 && !still && real.num > 0 && coded.num > 0 && av_cmp_q(real, coded) != 0) {
     s.Log(llInfo, Format("Seems stream %d codec frame rate differs from container frame rate: "
                          "%2.2f (%d/%d) -> %2.2f (%d/%d)",
                          stream_index, av_q2d(coded), coded.num, coded.den, av_q2d(real), real.num,
                          real.den));
   }
-  settings.frame_rate = real;
+  // A still picture has no rate of its own (its stream counts in 1/90000 s, a rate that most
+  // encoders refuse): its output takes the format's rate, or the usual 25 frames a second.
+  settings.frame_rate = still ? AVRational{0, 0} : real;
   stream->discard =
       settings.video.disabled ? AVDISCARD_ALL : static_cast<AVDiscard>(settings.video_discard);
 }
@@ -249,7 +273,8 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
     switch (stream->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
         ist.turner = FrameTurner(DisplayTurn(*stream));
-        NoteVideoStream(s, stream, ist.decoder.get(), static_cast<int>(i), ist.turner.Turn());
+        NoteVideoStream(s, *context, stream, ist.decoder.get(), static_cast<int>(i),
+                        ist.turner.Turn());
         break;
       case AVMEDIA_TYPE_AUDIO:
         NoteAudioStream(s, stream, ist.decoder.get());

@@ -15,9 +15,9 @@ extern "C" {
 #include "engine/file_names.h"
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
+#include "engine/transcoder/output_file_checks.h"
 #include "engine/transcoder/output_file_staging.h"
 #include "engine/transcoder/parameter_sets_in_band.h"
-#include "engine/transcoder/output_file_checks.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -245,8 +245,11 @@ void AddStream(TranscoderState& s, OutputFile& file, AVMediaType type) {
 
 // Video, audio and subtitles are written when the muxer or the options ask for them and, with
 // inputs, when an input (the first one only when joining) has a stream of that kind; a video
-// stream that cannot give pictures does not count.
-std::array<bool, 3> DecideStreams(TranscoderState& s, const AVOutputFormat* format, bool join) {
+// stream that cannot give pictures does not count, and one whose codec no decoder knows is
+// refused when pictures are asked for. `why_none` tells why nothing is written, when the inputs
+// lack what the output asks for.
+std::array<bool, 3> DecideStreams(TranscoderState& s, const AVOutputFormat* format, bool join,
+                                  std::string& why_none) {
   const TranscoderSettings& settings = s.settings;
   std::array<bool, 3> wanted = {
       format->video_codec != AV_CODEC_ID_NONE || !settings.video.codec_name.empty() ||
@@ -280,11 +283,22 @@ std::array<bool, 3> DecideStreams(TranscoderState& s, const AVOutputFormat* form
         }
       }
     }
+    const bool pictures_asked =
+        wanted[0] && !settings.video.disabled && !settings.video.stream_copy;
+    if (pictures_asked && !present[0]) {
+      if (const InputStream* video = FindVideoWithoutDecoder(s, files))
+        Fail(VideoWithoutDecoderText(*video));
+    }
+    const bool sound_asked = wanted[1] && !settings.audio.disabled;
+    if (sound_asked && !present[1])
+      why_none = pictures_asked ? ": the source has neither pictures nor sound"
+                                : ": the source has no sound";
     for (size_t k = 0; k < 3; ++k) wanted[k] = wanted[k] && present[k];
   }
   wanted[0] = wanted[0] && !settings.video.disabled;
   wanted[1] = wanted[1] && !settings.audio.disabled;
   wanted[2] = wanted[2] && !settings.subtitle.disabled;
+  if (wanted[0] || wanted[1] || wanted[2]) why_none.clear();
   return wanted;
 }
 
@@ -332,7 +346,8 @@ int OpenOutputFile(TranscoderState& s, std::string_view file_name, bool join) {
     Fail("avformat_alloc_context failed");
   file->context.reset(muxer);
 
-  const std::array<bool, 3> streams = DecideStreams(s, format, join);
+  const std::array<bool, 3> streams = DecideStreams(s, format, join, file->why_no_stream);
+  file->pairs_sound_with_pictures = std::string(format->name) == "dv" && streams[0] && streams[1];
   if (streams[0]) AddDecidedStream(s, *file, AVMEDIA_TYPE_VIDEO, "new_video_stream");
   if (streams[1]) AddDecidedStream(s, *file, AVMEDIA_TYPE_AUDIO, "new_audio_stream");
   if (streams[2]) AddDecidedStream(s, *file, AVMEDIA_TYPE_SUBTITLE, "new_subtitle_stream");

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "engine/transcoder/held_pictures.h"
 #include "engine/transcoder/stream_window.h"
 #include "engine/transcoder/transcoder_state.h"
 
@@ -207,7 +208,14 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet, Dec
     // holding several frames.
     if (packet) NoteFrameInPacket(s, ist, ++frames);
     TimeDecodedFrame(ist, *frame);
-    if (!CutToWindow(WindowOf(s, ist), ist, *frame)) {
+    const StreamWindow window = WindowOf(s, ist);
+    // A still picture (a song's cover) belongs to no moment: it shows from the start on.
+    if (IsStillPicture(*ist.stream)) {
+      const int64_t length = ist.next_pts - ist.pts;
+      ist.pts = window.begin != kNoTimestamp ? window.begin : 0;
+      ist.next_pts = ist.pts + length;
+    }
+    if (!CutToWindow(window, ist, *frame)) {
       av_frame_unref(frame);
       continue;
     }

@@ -1,5 +1,6 @@
 // Coded packets to the muxer: received from the encoder with their statistics, passed through
 // the stream's bitstream filters and written interleaved.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,60 @@ void NoteQuality(OutputStream& ost, const AVPacket& packet, int& picture_type) {
   if (q >= 0 && q < 32) ++ost.qp_histogram[static_cast<size_t>(q)];
 }
 
+// The muxer's own refusal ends the task.
+void Mux(OutputFile& file, AVPacket& packet, bool interleaved) {
+  const int written = interleaved ? av_interleaved_write_frame(file.context.get(), &packet)
+                                  : av_write_frame(file.context.get(), &packet);
+  if (written < 0) Fail(WriteErrorText(file.name, written));
+}
+
+// Where the packet starts or ends, in microseconds; kNoTimestamp when it is not timed.
+int64_t PacketTime(const OutputFile& file, const AVPacket& packet, bool end) {
+  const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (time == AV_NOPTS_VALUE) return kNoTimestamp;
+  return av_rescale_q(time + (end ? std::max<int64_t>(packet.duration, 0) : 0),
+                      file.context->streams[packet.stream_index]->time_base, AV_TIME_BASE_Q);
+}
+int64_t PacketStart(const OutputFile& file, const AVPacket& packet) {
+  return PacketTime(file, packet, false);
+}
+int64_t PacketEnd(const OutputFile& file, const AVPacket& packet) {
+  return PacketTime(file, packet, true);
+}
+
+int64_t OrZero(int64_t time) { return time == kNoTimestamp ? 0 : time; }
+
+// A DV muxer builds each frame from a picture and the sound that lasts as long, in the order
+// they come, and keeps about a second of sound waiting for its picture: a picture must come
+// after its sound, and sound no further than half a second ahead of the pictures.
+constexpr int64_t kSoundLead = AV_TIME_BASE / 2;
+
+bool SoundWaits(const OutputFile& file, const AVPacket& sound) {
+  const int64_t end = PacketEnd(file, sound);
+  return end != kNoTimestamp && end > OrZero(file.pictures_end_us) + kSoundLead;
+}
+
+bool PictureWaits(const OutputFile& file, const AVPacket& picture) {
+  const int64_t end = PacketEnd(file, picture);
+  return end != kNoTimestamp && end > OrZero(file.sound_end_us);
+}
+
+void DeliverPicture(OutputFile& file) {
+  AVPacket& picture = *file.waiting_pictures.front();
+  const int64_t end = PacketEnd(file, picture);
+  Mux(file, picture, false);
+  file.pictures_end_us = std::max(file.pictures_end_us, end);
+  file.waiting_pictures.pop_front();
+}
+
+void DeliverSound(OutputFile& file) {
+  AVPacket& sound = *file.waiting_sound.front();
+  const int64_t end = PacketEnd(file, sound);
+  Mux(file, sound, false);
+  file.sound_end_us = std::max(file.sound_end_us, end);
+  file.waiting_sound.pop_front();
+}
+
 void WriteToMuxer(TranscoderState& s, OutputStream& ost, AVPacket& packet, AVRational base) {
   av_packet_rescale_ts(&packet, base, ost.stream->time_base);
   packet.stream_index = ost.stream_index;
@@ -37,9 +92,17 @@ void WriteToMuxer(TranscoderState& s, OutputStream& ost, AVPacket& packet, AVRat
   if (stamp != AV_NOPTS_VALUE)
     ost.written_time_us =
         av_rescale_q(stamp + packet.duration, ost.stream->time_base, AV_TIME_BASE_Q);
-  const OutputFile& file = *s.registered_outputs[static_cast<size_t>(ost.file_index)];
-  const int written = av_interleaved_write_frame(file.context.get(), &packet);
-  if (written < 0) Fail(WriteErrorText(file.name, written));
+  OutputFile& file = *s.registered_outputs[static_cast<size_t>(ost.file_index)];
+  if (!file.pairs_sound_with_pictures) {
+    Mux(file, packet, true);
+    return;
+  }
+  PacketPtr waiting(av_packet_alloc());
+  if (!waiting) Fail("av_mallocz fail");
+  av_packet_move_ref(waiting.get(), &packet);
+  const bool sound = ost.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  (sound ? file.waiting_sound : file.waiting_pictures).push_back(std::move(waiting));
+  DeliverPairedPackets(file, false);
 }
 
 void FilterFailure(TranscoderState& s, const OutputStream& ost, const AVBSFContext* filter,
@@ -97,6 +160,31 @@ void TimeAfterPriming(const TranscoderState& s, const OutputStream& ost, AVPacke
 }
 
 }  // namespace
+
+void DeliverPairedPackets(OutputFile& file, bool all) {
+  if (all) {
+    // The end: each picture after the sound that starts before it ends.
+    while (!file.waiting_sound.empty() || !file.waiting_pictures.empty()) {
+      const bool sound =
+          file.waiting_pictures.empty() ||
+          (!file.waiting_sound.empty() && PacketStart(file, *file.waiting_sound.front()) <
+                                              PacketEnd(file, *file.waiting_pictures.front()));
+      sound ? DeliverSound(file) : DeliverPicture(file);
+    }
+    return;
+  }
+  for (bool moved = true; moved;) {
+    moved = false;
+    while (!file.waiting_sound.empty() && !SoundWaits(file, *file.waiting_sound.front())) {
+      DeliverSound(file);
+      moved = true;
+    }
+    while (!file.waiting_pictures.empty() && !PictureWaits(file, *file.waiting_pictures.front())) {
+      DeliverPicture(file);
+      moved = true;
+    }
+  }
+}
 
 void WritePacket(TranscoderState& s, OutputStream& ost, AVPacket& packet) {
   Filter(s, ost, 0, packet, ost.packet_time_base);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/transcoder/held_pictures.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
 
@@ -20,16 +21,17 @@ int InputStreamIndex(const TranscoderState& s, int file, int stream) {
 }
 
 // Among the free input streams of the kind: the one that holds the most frames, the first
-// when tied (a stream with a count of 0 still beats none).
+// when tied (a stream with a count of 0 still beats none, and a still picture such as a song's
+// cover counts below every moving stream).
 int ChooseFreeInput(const TranscoderState& s, AVMediaType kind, int group,
                     const std::vector<bool>& taken) {
   int chosen = -1;
-  int64_t best = -1;
+  int64_t best = -2;
   for (size_t j = 0; j < s.input_streams.size(); ++j) {
     const InputStream& ist = s.input_streams[j];
     if (taken[j] || KindOfInput(ist) != kind || ist.stream->discard == AVDISCARD_ALL) continue;
     if (s.join_mode && ist.file_index != group) continue;
-    const int64_t frames = ist.stream->nb_frames;
+    const int64_t frames = IsStillPicture(*ist.stream) ? -1 : ist.stream->nb_frames;
     if (frames > best) {
       best = frames;
       chosen = static_cast<int>(j);
@@ -62,7 +64,7 @@ void BuildOutputStreamTable(TranscoderState& s) {
           s.input_files.begin(), s.input_files.end(),
           [](const InputFile& input) { return HasVideoWithoutPictures(*input.context); });
       Fail(Format("Output file #%d does not contain any stream", static_cast<int>(i)) +
-           (pictureless ? kNothingBesidesVideoWithoutPictures : ""));
+           (pictureless ? kNothingBesidesVideoWithoutPictures : file.why_no_stream));
     }
     // A joined file is registered once per input; its first registration owns the encoders.
     size_t first = 0;

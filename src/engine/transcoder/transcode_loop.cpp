@@ -7,12 +7,14 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavutil/time.h>
 }
 
 #include "engine/engine_texts.h"
+#include "engine/transcoder/held_pictures.h"
 #include "engine/transcoder/picture_stage.h"
 #include "engine/transcoder/transcoder_state.h"
 #include "engine/transcoder/video_without_pictures.h"
@@ -212,6 +214,7 @@ void WriteTrailers(TranscoderState& s) {
     OutputFile& file = *s.registered_outputs[i];
     if (!file.header_written) continue;
     file.header_written = false;
+    DeliverPairedPackets(file, true);
     const int written = av_write_trailer(file.context.get());
     if (written < 0) {
       Fail(Format("Could not write trailer for output file #%d: %s", static_cast<int>(i),
@@ -220,7 +223,10 @@ void WriteTrailers(TranscoderState& s) {
   }
 }
 
+// Every decoder gives what it still holds before any encoder is flushed: pictures that ended
+// before the sound are then held to its very end, and the sound of DV padded to the pictures'.
 void FlushInputs(TranscoderState& s) {
+  std::vector<int> flushed;
   for (size_t i = 0; i < s.input_streams.size(); ++i) {
     InputStream& ist = s.input_streams[i];
     if (!ist.decoding_needed || ist.flushed) continue;
@@ -228,11 +234,13 @@ void FlushInputs(TranscoderState& s) {
     if (s.pictures && s.pictures->Takes(ist_index)) {
       s.pictures->Finish();
       ist.flushed = true;
-      FlushEncodersOf(s, ist_index);
     } else {
-      ProcessPacket(s, ist_index, nullptr);
+      ProcessPacket(s, ist_index, nullptr, false);
     }
+    flushed.push_back(ist_index);
   }
+  KeepPicturesWithSound(s, true);
+  for (int ist_index : flushed) FlushEncodersOf(s, ist_index);
 }
 
 // Processor time that the calling thread has used, in seconds.
@@ -279,6 +287,7 @@ void Loop(TranscoderState& s) {
     HandlePacket(s, file_index, *packet);
     av_packet_unref(packet.get());
     if (s.pictures) s.pictures->WriteReady();
+    KeepPicturesWithSound(s, false);
     s.last_file_index = file_index;
     if (av_gettime_relative() - s.last_report > s.progress_interval) ReportProgress(s, false);
   }

@@ -18,6 +18,7 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,17 @@ struct OutputFile {
   std::unique_ptr<platform::StagedFile> staged;
   std::vector<StreamDraft> drafts;  // one per muxer stream, in order
   bool header_written = false;
+  // Why the file got no stream, when the inputs tell (": the source has no sound"); added to
+  // the refusal of a file without streams.
+  std::string why_no_stream;
+  // DV carries the sound inside every picture: the file gets its packets paired, each picture
+  // after its sound (see DeliverPairedPackets). The ends of what was delivered, in
+  // microseconds, and the packets that wait.
+  bool pairs_sound_with_pictures = false;
+  int64_t pictures_end_us = kNoTimestamp;
+  int64_t sound_end_us = kNoTimestamp;
+  std::deque<PacketPtr> waiting_sound;
+  std::deque<PacketPtr> waiting_pictures;
 };
 
 struct OutputStream {
@@ -164,6 +176,10 @@ struct OutputStream {
   int resample_width = 0, resample_height = 0;
   AVPixelFormat resample_pix_fmt = AV_PIX_FMT_NONE;
   int original_width = 0, original_height = 0;
+  // The last picture written, as it came from the decoder or the filters, kept to be shown on
+  // while the sound goes on (held_pictures.h).
+  FramePtr held_picture;
+  bool held_picture_filtered = false;
 
   // Audio.
   bool audio_resample = false;
@@ -301,10 +317,17 @@ void FlushOutputStream(TranscoderState& state, OutputStream& ost);
 // the time of the output's sync stream when the picture was decoded.
 void WriteVideo(TranscoderState& state, OutputStream& ost, AVFrame& picture, bool filtered,
                 int64_t sync_us);
+// Writes the output's held picture again until the output reaches `until_us`.
+void WriteHeldPicture(TranscoderState& state, OutputStream& ost, int64_t until_us);
 void WriteAudio(TranscoderState& state, OutputStream& ost, AVFrame& samples);
+// Gives the audio output silence until it reaches `until_us`, after the last of its sound.
+void PadSoundWithSilence(TranscoderState& state, OutputStream& ost, int64_t until_us);
 void WriteSubtitle(TranscoderState& state, OutputStream& ost, AVSubtitle& subtitle,
                    int64_t packet_pts_us);
 void WritePacket(TranscoderState& state, OutputStream& ost, AVPacket& packet);
+// Hands the waiting packets of a file that pairs sound with pictures to its muxer: those whose
+// partner has come, or, `all`, every one (before the trailer).
+void DeliverPairedPackets(OutputFile& file, bool all);
 // Receives every packet the encoder has ready and writes it; returns how many were written.
 int DrainEncoder(TranscoderState& state, OutputStream& ost, const AVFrame* previewed);
 

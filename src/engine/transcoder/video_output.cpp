@@ -1,6 +1,7 @@
 // One decoded (or filtered) picture to a video output stream: frames dropped or duplicated to
 // keep the output's frame rate in step with the input's time, cropping and scaling into the
 // encoder's picture, and encoding.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>  // before the libraries' headers, which need its constant macros
 
@@ -99,18 +100,11 @@ void EncodePicture(TranscoderState& s, OutputStream& ost, AVFrame& picture,
   DrainEncoder(s, ost, &picture);
 }
 
-}  // namespace
-
-void WriteVideo(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool filtered,
-                int64_t sync_us) {
+// Crops and scales the picture into the encoder's, and encodes it `frames` times.
+void EncodeCopies(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool filtered,
+                  int64_t frames) {
   const TranscoderSettings& settings = s.settings;
   const InputStream& ist = s.input_streams[static_cast<size_t>(ost.source_index)];
-  const double sync_ipts = static_cast<double>(sync_us - settings.start_time) / AV_TIME_BASE /
-                           av_q2d(ost.encoder->time_base);
-  int frames = FramesToWrite(s, ost, sync_ipts);
-  frames = std::min(frames, settings.max_frames[0] - ost.frame_number);
-  if (frames <= 0) return;
-
   AVFrame* final_picture = &picture;
   FramePtr cropped;
   if (!filtered) {
@@ -140,12 +134,39 @@ void WriteVideo(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool fi
       final_picture = scaled;
     }
   }
-  for (int i = 0; i < frames; ++i) {
+  for (int64_t i = 0; i < frames; ++i) {
     if (i > 0 && s.stop_requested) break;
     EncodePicture(s, ost, *final_picture, picture);
     ++ost.sync_opts;
     ++ost.frame_number;
   }
+}
+
+}  // namespace
+
+void WriteVideo(TranscoderState& s, OutputStream& ost, AVFrame& picture, bool filtered,
+                int64_t sync_us) {
+  const TranscoderSettings& settings = s.settings;
+  const double sync_ipts = static_cast<double>(sync_us - settings.start_time) / AV_TIME_BASE /
+                           av_q2d(ost.encoder->time_base);
+  int frames = FramesToWrite(s, ost, sync_ipts);
+  frames = std::min(frames, settings.max_frames[0] - ost.frame_number);
+  if (frames <= 0) return;
+  // Kept by reference: the pictures that follow come in buffers of their own.
+  if (!ost.held_picture) ost.held_picture.reset(av_frame_alloc());
+  if (!ost.held_picture) Fail("av_mallocz fail");
+  av_frame_unref(ost.held_picture.get());
+  if (av_frame_ref(ost.held_picture.get(), &picture) < 0) Fail("av_mallocz fail");
+  ost.held_picture_filtered = filtered;
+  EncodeCopies(s, ost, picture, filtered, frames);
+}
+
+void WriteHeldPicture(TranscoderState& s, OutputStream& ost, int64_t until_us) {
+  if (!ost.held_picture) return;
+  const int64_t end = av_rescale_q(until_us, AV_TIME_BASE_Q, ost.encoder->time_base);
+  const int64_t frames =
+      std::min<int64_t>(end - ost.sync_opts, s.settings.max_frames[0] - ost.frame_number);
+  if (frames > 0) EncodeCopies(s, ost, *ost.held_picture, ost.held_picture_filtered, frames);
 }
 
 }  // namespace korvex::engine

@@ -24,6 +24,26 @@ std::string VideoWithoutPicturesText(int file_index, int stream_index) {
          "out";
 }
 
+const InputStream* FindVideoWithoutDecoder(const TranscoderState& s, size_t files) {
+  for (const InputStream& ist : s.input_streams) {
+    if (static_cast<size_t>(ist.file_index) >= files) break;
+    if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !ist.decoder->codec) return &ist;
+  }
+  return nullptr;
+}
+
+std::string VideoWithoutDecoderText(const InputStream& video) {
+  std::string codec;
+  if (const uint32_t tag = video.stream->codecpar->codec_tag) {
+    char fourcc[AV_FOURCC_MAX_STRING_SIZE] = {};
+    codec = std::string(" (FourCC ") + av_fourcc_make_string(fourcc, tag) + ")";
+  }
+  return Format(
+      "Input stream #%d.%d (video): no decoder knows its codec%s, so its pictures "
+      "cannot be converted",
+      video.file_index, video.stream_index, codec.c_str());
+}
+
 void RequireSomethingBesidesVideoWithoutPictures(const TranscoderState& s) {
   if (s.stop_requested || s.video_size > 0 || s.audio_size > 0) return;
   // Subtitles are not counted in bytes; a run that carries them has converted something.

@@ -28,6 +28,16 @@ inline constexpr const char* kNothingBesidesVideoWithoutPictures =
     "it has nothing else to convert";
 
 struct TranscoderState;
+struct InputStream;
+
+// The first video stream of the task's first `files` inputs whose codec no decoder knows (an
+// AVI whose FourCC names a codec nobody ships), or null. Its pictures can never be converted:
+// an output that asks for pictures refuses such a source instead of leaving its video out.
+const InputStream* FindVideoWithoutDecoder(const TranscoderState& s, size_t files);
+
+// "Input stream #0.0 (video): no decoder knows its codec (FourCC KVX9), so its pictures cannot
+// be converted".
+std::string VideoWithoutDecoderText(const InputStream& video);
 
 // Ends a run that wrote no picture, sound or subtitle after leaving out a video stream without
 // pictures (the rest of the input, a cut file's sound for instance, held nothing either):

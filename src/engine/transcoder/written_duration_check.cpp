@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "engine/transcoder/held_pictures.h"
+
 namespace korvex::engine {
 
 namespace {
@@ -139,7 +141,8 @@ void CheckWrittenDurations(const TranscoderState& s) {
     const int64_t own_end = OwnEnd(*file.context, *ist.stream);
     const int64_t file_end = FileEnd(*file.context);
     int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;
-    if (source_end != kNoTimestamp && file.eof_reached &&
+    // A still picture (a song's cover) is read once, before the sound: it has no end to read.
+    if (source_end != kNoTimestamp && file.eof_reached && !IsStillPicture(*ist.stream) &&
         ReadEndBefore(ist, source_end, InputStep(ist))) {
       // The source breaks off before the length it announces (a cut download, a camera that
       // lost power): what it holds was converted, and that is all it can give.
