@@ -56,12 +56,12 @@ int64_t OrZero(int64_t time) { return time == kNoTimestamp ? 0 : time; }
 
 // A DV muxer builds each frame from a picture and the sound that lasts as long, in the order
 // they come, and keeps about a second of sound waiting for its picture: a picture must come
-// after its sound, and sound no further than half a second ahead of the pictures.
+// after its sound, and sound that starts more than half a second after the pictures waits.
 constexpr int64_t kSoundLead = AV_TIME_BASE / 2;
 
 bool SoundWaits(const OutputFile& file, const AVPacket& sound) {
-  const int64_t end = PacketEnd(file, sound);
-  return end != kNoTimestamp && end > OrZero(file.pictures_end_us) + kSoundLead;
+  const int64_t start = PacketStart(file, sound);
+  return start != kNoTimestamp && start > OrZero(file.pictures_end_us) + kSoundLead;
 }
 
 bool PictureWaits(const OutputFile& file, const AVPacket& picture) {
