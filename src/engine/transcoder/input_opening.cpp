@@ -135,10 +135,7 @@ void NoteVideoStream(TranscoderState& s, AVStream* stream, AVCodecContext* decod
     return;
   }
   s.options.ApplyCodecOptions(decoder, AVMEDIA_TYPE_VIDEO);
-  const ShownPicture shown = ShownPictureOf(
-      par->width, par->height,
-      stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio,
-      turn);
+  const ShownPicture shown = ShownPictureOf(*stream, turn);
   int width = shown.width, height = shown.height;
   const int lowres = s.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).lowres;
   for (int step = 0; step < lowres; ++step) width /= 2, height /= 2;
