@@ -249,9 +249,11 @@ class Builder {
 
   // Whether the output records the shape of its pixels exactly enough that players show the
   // frame as wide as the source: MP4, MOV, AVI and ASF do; MPEG-1 knows only a table of
-  // shapes, some 3 % away from DV's and others', so it gets square pixels.
+  // shapes, some 3 % away from DV's and others', and Flash Video none, so they get square
+  // pixels.
   bool WritesPixelShape() const {
-    return platform::ToLowerAscii(output_.VideoCodec) != "mpeg1video";
+    return platform::ToLowerAscii(output_.VideoCodec) != "mpeg1video" &&
+           !platform::EqualsIgnoreCase(format_, "flv");
   }
 
   // The user's "paraVideoSize": "WxH", where a part that is not a number keeps the source's;
