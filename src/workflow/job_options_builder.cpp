@@ -228,7 +228,8 @@ class Builder {
     }
     if (job_.ZoomMode == kZoomCenter || as_source) {
       // The centre fit does not scale, so its pixels keep their shape too.
-      if (WritesPixelShape() || job_.ZoomMode == kZoomCenter) {
+      const bool square = pixels.source.num == pixels.source.den;
+      if (square || WritesPixelShape() || job_.ZoomMode == kZoomCenter) {
         pixels.frame = pixels.source;
       } else {
         const double shown =
