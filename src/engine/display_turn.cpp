@@ -33,6 +33,19 @@ ShownPicture ShownPictureOf(int width, int height, AVRational sample_aspect, int
   return shown;
 }
 
+AVRational StreamSampleAspect(const AVStream& stream) {
+  const AVRational own = stream.sample_aspect_ratio;
+  if (own.num > 0 && own.den > 0) return own;
+  const AVRational coded = stream.codecpar->sample_aspect_ratio;
+  if (coded.num > 0 && coded.den > 0) return coded;
+  return AVRational{0, 1};
+}
+
+ShownPicture ShownPictureOf(const AVStream& stream, int turn) {
+  const AVCodecParameters& coded = *stream.codecpar;
+  return ShownPictureOf(coded.width, coded.height, StreamSampleAspect(stream), turn);
+}
+
 int DisplayTurn(const AVStream& stream) {
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);

@@ -28,4 +28,10 @@ inline ShownPicture ShownPictureOf(const AVCodecParameters& coded, int turn) {
   return ShownPictureOf(coded.width, coded.height, coded.sample_aspect_ratio, turn);
 }
 
+// The shape of a stream's pixels: the container's word (an MPEG-PS or Matroska header, a MOV
+// "pasp" box) before the bitstream's, as players show it; 0/1 when neither says.
+AVRational StreamSampleAspect(const AVStream& stream);
+// The stream's pictures once turned, with the sample aspect above.
+ShownPicture ShownPictureOf(const AVStream& stream, int turn);
+
 }  // namespace korvex::engine

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/codec_lock.h"
@@ -238,15 +240,23 @@ void TCustomMediaProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& i
   const AVCodecParameters* parameters = stream->codecpar;
   info.BitRate = ClampToInt(parameters->bit_rate);
   // The size is the picture's as it is shown: a stream turned a quarter reports it turned.
-  const ShownPicture shown = ShownPictureOf(*parameters, DisplayTurn(*stream));
+  const ShownPicture shown = ShownPictureOf(*stream, DisplayTurn(*stream));
   info.Height = shown.height;
   info.Width = shown.width;
   info.PixelFormat = parameters->format;
   // An unknown sample aspect (0) means square pixels, so the display aspect stays meaningful.
-  const AVRational sar = shown.sample_aspect;
-  const double pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+  AVRational sar = shown.sample_aspect;
+  if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
+  av_reduce(&sar.num, &sar.den, sar.num, sar.den, INT_MAX);
+  info.SampleAspectNum = sar.num;
+  info.SampleAspectDen = sar.den;
+  const double pixel_aspect = av_q2d(sar);
   info.DisplayAspect =
       info.Height > 0 ? static_cast<float>(pixel_aspect * info.Width / info.Height) : 0.0f;
+  if (info.Width > 0 && info.Height > 0) {
+    info.DisplayWidth = std::max(1, static_cast<int>(std::lround(pixel_aspect * info.Width)));
+    info.DisplayHeight = info.Height;
+  }
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;
   info.StillPicture = (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;

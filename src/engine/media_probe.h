@@ -38,6 +38,15 @@ struct TVideoStreamInfo {
   int Height = -1;
   int Width = -1;
   float DisplayAspect = -1.0f;  // of the shown picture
+  // The shape of the shown picture's pixels (the container's word before the bitstream's),
+  // 1:1 when the file does not say.
+  int SampleAspectNum = -1;
+  int SampleAspectDen = -1;
+  // The shown picture in square pixels: Width times the sample aspect by Height. An anamorphic
+  // PAL 16:9 picture of 720x576 is shown as 1024x576. Every choice made from the picture's
+  // shape (fits, sizes "as source", the crop dialog) uses this size.
+  int DisplayWidth = -1;
+  int DisplayHeight = -1;
   int PixelFormat = -1;
   int FrameRateNum = -1;
   int FrameRateDen = -1;

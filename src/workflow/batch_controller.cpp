@@ -280,7 +280,13 @@ void BatchController::RunEnded() {
 void BatchController::ConverterPreviewBitmap(TCustomMediaConverter* /*Sender*/,
                                              const engine::TPreviewInfo& APreviewInfo) {
   const engine::Bitmap24* picture = APreviewInfo.Bitmap;
-  if (picture && picture->Width() > 0 && picture->Height() > 0) preview_ = *picture;
+  if (picture && picture->Width() > 0 && picture->Height() > 0) {
+    preview_ = *picture;
+    preview_pixel_shape_ =
+        APreviewInfo.SampleAspectNum > 0 && APreviewInfo.SampleAspectDen > 0
+            ? static_cast<double>(APreviewInfo.SampleAspectNum) / APreviewInfo.SampleAspectDen
+            : 1.0;
+  }
 }
 
 void BatchController::ConverterCustomHook(TCustomMediaConverter* /*Sender*/,

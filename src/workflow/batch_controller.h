@@ -98,6 +98,9 @@ class BatchController {
   const std::vector<engine::TTerminateInfo>& TaskEnds() const { return task_ends_; }
   // The picture last encoded, as the progress window shows it. Main thread.
   const engine::Bitmap24& PreviewPicture() const { return preview_; }
+  // The width its pixels show at for each pixel of height: above 1 for a picture coded
+  // anamorphic, which shows wider than it is stored.
+  double PreviewPixelShape() const { return preview_pixel_shape_; }
 
   // The converter's event handlers.
   void ConverterProgress(engine::TCustomMediaConverter* Sender,
@@ -142,6 +145,7 @@ class BatchController {
   // Main thread.
   std::vector<engine::TTerminateInfo> task_ends_;
   engine::Bitmap24 preview_;
+  double preview_pixel_shape_ = 1.0;
   std::atomic<bool> running_{false};
 };
 

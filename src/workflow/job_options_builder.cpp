@@ -1,9 +1,13 @@
 #include "workflow/job_options_builder.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/dv_pixel_shape.h"
 #include "platform/text.h"
 #include "workflow/codec_threads.h"
 #include "workflow/format_profile.h"
@@ -188,13 +192,13 @@ class Builder {
 
     engine::TVideoStreamInfo source;
     probe_.GetVideoStreamInfo(probe_.FirstVideoStream(), source);
-    const Size frame = FrameSize(source.Width, source.Height);
     for (int32_t* crop :
          {&output_.CropTop, &output_.CropBottom, &output_.CropLeft, &output_.CropRight}) {
       if (*crop == -1) *crop = 0;
     }
-    const std::string filter =
-        FitPicture(job_, {source.Width, source.Height, frame.width, frame.height}, output_);
+    PixelShapes pixels;
+    const FrameSizes sizes = OutputFrame(source, pixels);
+    const std::string filter = FitPicture(job_, sizes, output_, pixels);
     if (output_.VideoFilters.empty()) {
       output_.VideoFilters = filter;
     } else if (!filter.empty()) {
@@ -202,17 +206,90 @@ class Builder {
     }
   }
 
+  // The output frame and the shape of its pixels, from which the fit keeps the source's shown
+  // shape (its stored size times its pixel shape):
+  // - DV writes 4:3 or 16:9 frames with its own pixels, and MPEG-2 (DVD, SVCD) a 4:3 or 16:9
+  //   aspect at any size: the one nearer the (cropped) source's shown shape; VCD only 4:3;
+  // - at the size "as source" the other formats keep the source's pixels, and write their
+  //   shape (the output is as sharp as the source, and shows as it does); a format that cannot
+  //   write a pixel shape gets square pixels at the width the source shows at;
+  // - a size the user chose is a frame of square pixels: 640x480 shows as 4:3.
+  FrameSizes OutputFrame(const engine::TVideoStreamInfo& source, PixelShapes& pixels) {
+    FrameSizes sizes;
+    sizes.source_width = source.Width;
+    sizes.source_height = source.Height;
+    if (source.SampleAspectNum > 0 && source.SampleAspectDen > 0) {
+      pixels.source = {source.SampleAspectNum, source.SampleAspectDen};
+    }
+    bool as_source = false;
+    const Size frame = FrameSize(source.Width, source.Height, as_source);
+    sizes.width = frame.width;
+    sizes.height = frame.height;
+    if (sizes.width <= 0 || sizes.height <= 0) return sizes;  // refused by the fit
+    const int64_t shown_width = int64_t{source.Width} - output_.CropLeft - output_.CropRight;
+    const int64_t shown_height = int64_t{source.Height} - output_.CropTop - output_.CropBottom;
+    const bool wide = shown_height > 0 && engine::NearerWideThanNarrow(
+                                              static_cast<double>(shown_width) * pixels.source.num /
+                                              pixels.source.den / shown_height);
+    const std::string codec = platform::ToLowerAscii(output_.VideoCodec);
+    if (codec == "dvvideo") {
+      const AVRational dv = engine::DvPixelShape(sizes.width, sizes.height, wide);
+      if (dv.num > 0) {
+        pixels.frame = {dv.num, dv.den};
+        return sizes;
+      }
+    }
+    if (codec == "mpeg2video" || codec == "dvvideo" || output_.Target == kTargetDvd ||
+        output_.Target == kTargetSvcd || output_.Target == kTargetVcd) {
+      const bool shown_wide = wide && output_.Target != kTargetVcd;
+      pixels.frame = PixelsShowing(shown_wide ? 16 : 4, shown_wide ? 9 : 3, sizes);
+      return sizes;
+    }
+    if (job_.ZoomMode == kZoomCenter || as_source) {
+      // The centre fit does not scale, so its pixels keep their shape too.
+      const bool square = pixels.source.num == pixels.source.den;
+      if (square || WritesPixelShape() || job_.ZoomMode == kZoomCenter) {
+        pixels.frame = pixels.source;
+      } else {
+        const double shown =
+            static_cast<double>(source.Width) * pixels.source.num / pixels.source.den;
+        sizes.width = std::max(2, static_cast<int>(std::lround(shown / 2)) * 2);
+      }
+    }
+    return sizes;
+  }
+
+  // The pixel shape that shows the output frame as `aspect_num`:`aspect_den`.
+  static PixelShape PixelsShowing(int aspect_num, int aspect_den, const FrameSizes& sizes) {
+    AVRational shape{0, 1};
+    av_reduce(&shape.num, &shape.den, int64_t{aspect_num} * sizes.height,
+              int64_t{aspect_den} * sizes.width, INT_MAX);
+    return {shape.num, shape.den};
+  }
+
+  // Whether the output records the shape of its pixels exactly enough that players show the
+  // frame as wide as the source: MP4, MOV, AVI and ASF do; MPEG-1 knows only a table of
+  // shapes, some 3 % away from DV's and others', and Flash Video none, so they get square
+  // pixels.
+  bool WritesPixelShape() const {
+    return platform::ToLowerAscii(output_.VideoCodec) != "mpeg1video" &&
+           !platform::EqualsIgnoreCase(format_, "flv");
+  }
+
   // The user's "paraVideoSize": "WxH", where a part that is not a number keeps the source's;
   // "as source"; or anything else, for which the user is asked whether to use 320x240.
-  Size FrameSize(int source_width, int source_height) {
+  // `as_source` tells when the source's size was taken whole.
+  Size FrameSize(int source_width, int source_height, bool& as_source) {
     const std::string text = user_.Value("paraVideoSize", "null");
-    if (text == kAsSource) return {source_width, source_height};
+    as_source = text == kAsSource;
+    if (as_source) return {source_width, source_height};
     const size_t x = text.find('x');
     if (x == std::string::npos || x == 0 || x + 1 == text.size()) {
       const platform::DialogResult answer =
           dialogs_.MessageBox("Warning", kBadSizeQuestion, platform::DialogIcon::Warning,
                               platform::DialogButtons::YesNo);
       if (answer == platform::DialogResult::Yes) return {320, 240};
+      as_source = true;
       return {source_width, source_height};
     }
     const std::string_view view = text;

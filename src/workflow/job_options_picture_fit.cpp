@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "workflow/job_options_error.h"
 
@@ -38,6 +39,12 @@ void RequirePositive(int64_t width, int64_t height, const char* what) {
                         Joined(width, 'x', height) + " is empty.");
 }
 
+// The sizes with the pixel shapes they are shown at.
+struct Fit : FrameSizes {
+  PixelShape source_pixels;
+  PixelShape frame_pixels;
+};
+
 // Source size over frame size in each direction, and the bars that keep the aspect ratio:
 // top and bottom when scaled to the frame's width, left and right when scaled to its height.
 struct Scale {
@@ -45,38 +52,50 @@ struct Scale {
   int64_t vertical_pad = 0, horizontal_pad = 0;
 };
 
-Scale ScaleOf(const FrameSizes& s) {
+double Ratio(PixelShape shape) {
+  return shape.num > 0 && shape.den > 0 ? static_cast<double>(shape.num) / shape.den : 1.0;
+}
+
+bool Square(PixelShape shape) { return shape.num <= 0 || shape.den <= 0 || shape.num == shape.den; }
+
+// The source's width counted in the output frame's pixels: what it shows as, in those pixels.
+// The same as its stored width when both have pixels of one shape.
+double SourceWidthInFramePixels(const Fit& s) {
+  if (Square(s.source_pixels) && Square(s.frame_pixels)) return s.source_width;
+  return s.source_width * Ratio(s.source_pixels) / Ratio(s.frame_pixels);
+}
+
+Scale ScaleOf(const Fit& s) {
   RequirePositive(s.source_width, s.source_height, "source");
   RequirePositive(s.width, s.height, "output");
+  const double source_width = SourceWidthInFramePixels(s);
   Scale scale;
-  scale.fx = static_cast<double>(s.source_width) / s.width;
+  scale.fx = source_width / s.width;
   scale.fy = static_cast<double>(s.source_height) / s.height;
   const auto scaled_height = static_cast<int64_t>(s.source_height / scale.fx);
-  const auto scaled_width = static_cast<int64_t>(s.source_width / scale.fy);
+  const auto scaled_width = static_cast<int64_t>(source_width / scale.fy);
   scale.vertical_pad = 2 * ((s.height - Even(scaled_height)) / 4);
   scale.horizontal_pad = 2 * ((s.width - Even(scaled_width)) / 4);
   return scale;
 }
 
-void SetFrame(engine::TOutputOptions& output, int64_t width, int64_t height) {
+void SetFrame(engine::TOutputOptions& output, int64_t width, int64_t height, PixelShape pixels) {
   output.FrameSize = Joined(width, 'x', height);
-  output.AspectRatio = Joined(width, ':', height);
+  output.AspectRatio = ShownAspectText(width, height, pixels);
 }
 
-std::string FitFull(const TlvFilesRecord& job, const FrameSizes& s,
-                    engine::TOutputOptions& output) {
+std::string FitFull(const TlvFilesRecord& job, const Fit& s, engine::TOutputOptions& output) {
   if (Cropped(job)) {
     output.CropTop = job.CropTop;
     output.CropBottom = job.CropBottom;
     output.CropLeft = job.CropLeft;
     output.CropRight = job.CropRight;
   }
-  SetFrame(output, s.width, s.height);
+  SetFrame(output, s.width, s.height, s.frame_pixels);
   return "";
 }
 
-std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
-                         engine::TOutputOptions& output) {
+std::string FitLetterbox(const TlvFilesRecord& job, const Fit& s, engine::TOutputOptions& output) {
   const Scale scale = ScaleOf(s);
   int64_t side_pad = 0, top_pad = 0;
   if (scale.fx > scale.fy) top_pad = scale.vertical_pad;
@@ -87,7 +106,7 @@ std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
   const std::string pad = side_pad == 0 && top_pad == 0 ? ""
                                                         : "pad=" + Joined(s.width, ':', s.height) +
                                                               ":" + Joined(side_pad, ':', top_pad);
-  output.AspectRatio = Joined(width, ':', height);
+  output.AspectRatio = ShownAspectText(width, height, s.frame_pixels);
   if (!Cropped(job)) {
     output.FrameSize = Joined(width, 'x', height);
     return pad;
@@ -99,26 +118,30 @@ std::string FitLetterbox(const TlvFilesRecord& job, const FrameSizes& s,
   return pad.empty() ? resize : resize + "," + pad;
 }
 
-// Cuts the longer direction of the kept picture towards 4:3, half on each side. The shape is
-// compared in extended precision, the cut computed in double precision like every ratio here.
-std::string FitPan(const TlvFilesRecord& job, const FrameSizes& s, engine::TOutputOptions& output) {
+// Cuts the longer direction of the kept picture towards 4:3 as it shows, half on each side.
+// The shape is compared in extended precision, the cut computed in double precision like every
+// ratio here; the cuts are in the source's own pixels.
+std::string FitPan(const TlvFilesRecord& job, const Fit& s, engine::TOutputOptions& output) {
   const int64_t width = int64_t{s.source_width} - output.CropLeft - output.CropRight;
   const int64_t height = int64_t{s.source_height} - output.CropTop - output.CropBottom;
   RequirePositive(width, height, "cropped source");
-  const long double shape = static_cast<long double>(width) / height;
+  const long double pixel =
+      Square(s.source_pixels) ? 1.0L
+                              : static_cast<long double>(s.source_pixels.num) / s.source_pixels.den;
+  const long double shape = pixel * width / height;
   const long double four_thirds = 4.0L / 3.0L;
   if (shape > four_thirds) {
-    const double ratio = static_cast<double>(width) / height;
+    const double ratio = static_cast<double>(shape);
     const auto excess = static_cast<int64_t>((ratio - 4.0 / 3.0) * width);
     const int64_t cut = Even(std::llabs(excess / 2) + job.CropLeft);
     output.CropLeft = output.CropRight = static_cast<int32_t>(cut);
   } else if (shape < four_thirds) {
-    const double inverse = static_cast<double>(height) / width;
+    const double inverse = static_cast<double>(1.0L / shape);
     const auto excess = static_cast<int64_t>((inverse - 4.0 / 3.0) * height);
     const int64_t cut = Even(std::llabs(excess / 2) + job.CropTop);
     output.CropTop = output.CropBottom = static_cast<int32_t>(cut);
   }
-  SetFrame(output, s.width, s.height);
+  SetFrame(output, s.width, s.height, s.frame_pixels);
   return "";
 }
 
@@ -134,9 +157,9 @@ std::string CenterPad(int64_t width, int64_t height, int64_t left, int64_t top) 
   return text;
 }
 
-std::string FitCenter(const FrameSizes& s, engine::TOutputOptions& output) {
+std::string FitCenter(const Fit& s, engine::TOutputOptions& output) {
   const Scale scale = ScaleOf(s);
-  output.AspectRatio = Joined(s.width, ':', s.height);
+  output.AspectRatio = ShownAspectText(s.width, s.height, s.frame_pixels);
   const int64_t pv = scale.vertical_pad, ph = scale.horizontal_pad;
   if (scale.fx > scale.fy) {
     output.FrameSize = Joined(s.width, 'x', s.height);
@@ -154,9 +177,20 @@ std::string FitCenter(const FrameSizes& s, engine::TOutputOptions& output) {
 
 }  // namespace
 
+std::string ShownAspectText(int64_t width, int64_t height, PixelShape pixels) {
+  if (Square(pixels)) return Joined(width, ':', height);
+  int64_t shown_width = width * pixels.num, shown_height = height * pixels.den;
+  const int64_t divisor = std::gcd(shown_width, shown_height);
+  if (divisor > 0) shown_width /= divisor, shown_height /= divisor;
+  return Joined(shown_width, ':', shown_height);
+}
+
 std::string FitPicture(const TlvFilesRecord& job, const FrameSizes& requested,
-                       engine::TOutputOptions& output) {
-  FrameSizes sizes = requested;
+                       engine::TOutputOptions& output, PixelShapes pixels) {
+  Fit sizes;
+  static_cast<FrameSizes&>(sizes) = requested;
+  sizes.source_pixels = pixels.source;
+  sizes.frame_pixels = pixels.frame;
   sizes.width = EncodableSide(requested.width);
   sizes.height = EncodableSide(requested.height);
   if (job.ZoomMode == kZoomFull) return FitFull(job, sizes, output);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/codec_lock.h"
 #include "engine/engine_logger.h"
 #include "engine/library_loader.h"
+#include "fixtures/anamorphic_media.h"
 #include "fixtures/sample_media.h"
 #include "support/special_files.h"
 #include "support/temp_environment.h"
@@ -122,6 +124,34 @@ TEST_F(MediaProbeTest, TurnedVideoReportsTheShownSize) {
     EXPECT_EQ(video.Height, height);
     EXPECT_NEAR(video.DisplayAspect, double(width) / height, 1e-4);
   }
+}
+
+// Pixels that are not square (MPEG-2 and DV, PAL and NTSC, 4:3 and 16:9) are reported with
+// their shape, and the picture at the size it shows at; square pixels show at the stored size.
+TEST_F(MediaProbeTest, AnamorphicVideoReportsTheShownShape) {
+  for (const fixtures::AnamorphicClip& clip : fixtures::AnamorphicClips()) {
+    SCOPED_TRACE(clip.name);
+    const std::string path = Root() + "/clip" + clip.extension;
+    fixtures::WriteAnamorphicClip(clip, path);
+    ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+    TVideoStreamInfo video;
+    probe.GetVideoStreamInfo(-1, video);
+    EXPECT_EQ(video.Width, clip.width);
+    EXPECT_EQ(video.Height, clip.height);
+    EXPECT_EQ(video.SampleAspectNum, clip.sar_num);
+    EXPECT_EQ(video.SampleAspectDen, clip.sar_den);
+    EXPECT_EQ(video.DisplayWidth, std::lround(double(clip.width) * clip.sar_num / clip.sar_den));
+    EXPECT_EQ(video.DisplayHeight, clip.height);
+    EXPECT_NEAR(video.DisplayAspect, clip.ShownAspect(), 1e-4);
+    probe.CloseFile();
+  }
+  ASSERT_TRUE(probe.LoadFile(SamplePath(Sample::kAviMpeg4Mp3))) << probe.LastErrMsg();
+  TVideoStreamInfo video;
+  probe.GetVideoStreamInfo(-1, video);
+  EXPECT_EQ(video.SampleAspectNum, 1);
+  EXPECT_EQ(video.SampleAspectDen, 1);
+  EXPECT_EQ(video.DisplayWidth, video.Width);
+  EXPECT_EQ(video.DisplayHeight, video.Height);
 }
 
 TEST_F(MediaProbeTest, TheDescriptionOfATransportStream) {

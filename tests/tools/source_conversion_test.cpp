@@ -39,10 +39,11 @@ struct SourceCase {
 
 void PrintTo(const SourceCase& source, std::ostream* out) { *out << source.name; }
 
+// DV frames show 16:9 or 4:3: a 16:9 source fills a wide DV frame, a 4:3 one a narrow frame.
 const SourceCase kCases[] = {
-    {"Hd2997ToNtscDv", Sample::kMp4Hd2997, 108, "dv", 720, 480, "yuv411p", 30000, 1001, 0, 38},
-    {"Avi720pToNtscDv", Sample::kAvi720pShort, 108, "dv", 720, 480, "yuv411p", 30000, 1001, 0, 38},
-    {"Camera422p10ToPalDv", Sample::kMov422p10Pcm, 109, "dv", 720, 576, "yuv420p", 25, 1, 0, 18},
+    {"Hd2997ToNtscDv", Sample::kMp4Hd2997, 108, "dv", 720, 480, "yuv411p", 30000, 1001, 0, 0},
+    {"Avi720pToNtscDv", Sample::kAvi720pShort, 108, "dv", 720, 480, "yuv411p", 30000, 1001, 0, 0},
+    {"Camera422p10ToPalDv", Sample::kMov422p10Pcm, 109, "dv", 720, 576, "yuv420p", 25, 1, 0, 0},
     {"Camera422p10ToMpeg4Avi", Sample::kMov422p10Pcm, 104, "avi", 320, 240, "yuv420p", 25, 1, 0, 0},
     {"Rotated90ToMpeg4Avi", Sample::kMp4Rotated90, 104, "avi", 240, 320, "yuv420p", 30, 1, 90, 0},
     {"Rotated180ToMpeg4Avi", Sample::kMp4Rotated180, 104, "avi", 320, 240, "yuv420p", 30, 1, 180,

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/library_loader.h"
+#include "fixtures/anamorphic_media.h"
 #include "fixtures/media_recipe.h"
 #include "fixtures/odd_media.h"
 #include "fixtures/sample_media.h"
@@ -450,6 +451,83 @@ TEST(FitPictureTest, OddSidesGiveEvenFramesAndPads) {
   }
 }
 
+// The fits measure the source as it shows (stored width times pixel shape) and write the aspect
+// that shows the frame's pixels: PAL 16:9 is 720x576 at 64:45.
+TEST(FitPictureTest, PixelShapesAreFittedAsTheyShow) {
+  const PixelShapes wide_into_square{{64, 45}, {1, 1}};
+  const PixelShapes wide_kept{{64, 45}, {64, 45}};
+  const PixelShapes square_into_wide{{1, 1}, {64, 45}};
+  struct Case {
+    const char* name;
+    TlvFilesRecord job;
+    FrameSizes sizes;
+    PixelShapes pixels;
+    const char* frame_size;
+    const char* aspect;
+    const char* filter;
+    int crop_left, crop_top;
+  };
+  const Case cases[] = {
+      {"lbox into square pixels",
+       Job("lbox"),
+       {720, 576, 640, 480},
+       wide_into_square,
+       "640x360",
+       "640:360",
+       "pad=640:480:0:60",
+       0,
+       0},
+      {"lbox kept", Job("lbox"), {720, 576, 720, 576}, wide_kept, "720x576", "16:9", "", 0, 0},
+      {"full kept", Job("full"), {720, 576, 720, 576}, wide_kept, "720x576", "16:9", "", 0, 0},
+      {"lbox 4:3 into a 16:9 frame",
+       Job("lbox"),
+       {640, 480, 720, 576},
+       square_into_wide,
+       "540x576",
+       "4:3",
+       "pad=720:576:90:0",
+       0,
+       0},
+      {"lbox 16:9 into a 16:9 frame",
+       Job("lbox"),
+       {1280, 720, 720, 576},
+       square_into_wide,
+       "720x576",
+       "16:9",
+       "",
+       0,
+       0},
+      // Measured as stored (5:4), the top and bottom were cut off a picture that shows 16:9.
+      {"pan cuts the sides",
+       Job("pan"),
+       {720, 576, 640, 480},
+       wide_into_square,
+       "640x480",
+       "640:480",
+       "",
+       160,
+       0},
+      {"center kept",
+       Job("center"),
+       {720, 576, 720, 576},
+       wide_kept,
+       "720x576",
+       "16:9",
+       "pad=720:576:0:0:black",
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::TOutputOptions output = OutputFor(c.job);
+    EXPECT_EQ(FitPicture(c.job, c.sizes, output, c.pixels), c.filter);
+    EXPECT_EQ(output.FrameSize, c.frame_size);
+    EXPECT_EQ(output.AspectRatio, c.aspect);
+    EXPECT_EQ(output.CropLeft, c.crop_left);
+    EXPECT_EQ(output.CropTop, c.crop_top);
+  }
+}
+
 TEST(FitPictureTest, EmptySizesCannotBeFitted) {
   engine::TOutputOptions output = OutputFor(Job("lbox"));
   EXPECT_THROW(FitPicture(Job("lbox"), {1280, 720, 0, 480}, output), JobOptionsError);
@@ -765,7 +843,55 @@ TEST_F(JobOptionsBuilderTest, DiscTargets) {
   SetProfile("Format=pal-dvd\n");
   SetUserSection("paraVideoEncoder=mpeg1video\nparaVideoSize=720x576\n");
   const Built letterboxed = Build(SamplePath(Sample::kTsPal), Job("lbox"));
-  EXPECT_EQ(letterboxed.output.AspectRatio, "720:576") << "the zoom mode sets its own aspect";
+  // The source shows 4:3 (720x576 at 16:15): the fit's aspect, not the 16:9 of the size.
+  EXPECT_EQ(letterboxed.output.AspectRatio, "4:3") << "the zoom mode sets its own aspect";
+}
+
+// Which frame each kind of output gives an anamorphic or square source, and the aspect that
+// shows it: formats that write the pixel shape keep the source's pixels at "as source",
+// MPEG-1 squares them at the width shown, a chosen size has square pixels, and DV and DVD
+// frames show 4:3 or 16:9, whichever the source is nearer.
+TEST_F(JobOptionsBuilderTest, FramesKeepTheShownShapeOfTheSource) {
+  const std::string wide_pal = Root() + "/wide_pal.mpg";
+  fixtures::WriteAnamorphicClip(fixtures::AnamorphicClips()[0], wide_pal);
+  const std::string square_4x3 = SamplePath(Sample::kAviMpeg4Mp3);
+  const std::string square_16x9 = SamplePath(Sample::kAvi720p);
+  struct Case {
+    const char* name;
+    const std::string& source;
+    const char* encoder;
+    const char* size;
+    const char* zoom;
+    const char* frame;
+    const char* aspect;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"mpeg4 as source", wide_pal, "mpeg4", "as source", "lbox", "720x576", "16:9", ""},
+      {"mpeg4 as source full", wide_pal, "mpeg4", "as source", "full", "720x576", "16:9", ""},
+      {"mpeg1 as source", wide_pal, "mpeg1video", "as source", "lbox", "1024x576", "1024:576", ""},
+      {"square as source", square_4x3, "mpeg4", "as source", "lbox", "320x240", "320:240", ""},
+      {"chosen size", wide_pal, "mpeg4", "640x480", "lbox", "640x360", "640:360",
+       "pad=640:480:0:60"},
+      {"DV PAL 16:9", wide_pal, "dvvideo", "720x576", "lbox", "720x576", "16:9", ""},
+      {"DV PAL 4:3", square_4x3, "dvvideo", "720x576", "lbox", "720x576", "4:3", ""},
+      {"DV NTSC 16:9", square_16x9, "dvvideo", "720x480", "lbox", "720x480", "16:9", ""},
+      {"DVD NTSC 16:9", wide_pal, "mpeg2video", "720x480", "lbox", "720x480", "16:9", ""},
+      {"DVD PAL 4:3", square_4x3, "mpeg2video", "720x576", "lbox", "720x576", "4:3", ""},
+      {"DVD 4:3 of a 16:9 crop", wide_pal, "mpeg2video", "720x576", "full", "720x576", "4:3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUserSection(std::string("paraVideoEncoder=") + c.encoder + "\nparaVideoSize=" + c.size +
+                   "\n");
+    // The last case keeps the middle of the wide picture, which shows 4:3.
+    const TlvFilesRecord job =
+        std::string(c.name) == "DVD 4:3 of a 16:9 crop" ? Job(c.zoom, 0, 90, 0, 90) : Job(c.zoom);
+    const Built built = Build(c.source, job);
+    EXPECT_EQ(built.output.FrameSize, c.frame);
+    EXPECT_EQ(built.output.AspectRatio, c.aspect);
+    EXPECT_EQ(built.output.VideoFilters, c.filter);
+  }
 }
 
 TEST_F(JobOptionsBuilderTest, VideoEncodersPresetsAndContainers) {

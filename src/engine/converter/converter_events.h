@@ -50,6 +50,10 @@ struct TPreviewInfo {
   const Bitmap24* Bitmap = nullptr;
   int32_t FrameNumber = 0;
   int64_t PTS = 0;  // the coded frame's time, microseconds
+  // The shape of the bitmap's pixels, width over height: a picture coded anamorphic shows
+  // (width x SampleAspectNum / SampleAspectDen) wide.
+  int32_t SampleAspectNum = 1;
+  int32_t SampleAspectDen = 1;
 };
 
 using TCustomHookEvent = std::function<void(TCustomMediaConverter* Sender, THookInfo* AHookInfo)>;

@@ -43,6 +43,11 @@ void PreviewStep::Run(const AVFrame& picture, int32_t frame_number, int64_t pts_
     info.Bitmap = &rgb_.Bitmap();
     info.FrameNumber = frame_number;
     info.PTS = pts_us;
+    const AVRational shape = picture.sample_aspect_ratio;
+    if (shape.num > 0 && shape.den > 0) {
+      info.SampleAspectNum = shape.num;
+      info.SampleAspectDen = shape.den;
+    }
     dispatch(info);
     return;
   }

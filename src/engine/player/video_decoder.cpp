@@ -210,6 +210,10 @@ void VideoDecoder::Run() {
       time = frame_->pts * av_q2d(time_base);
     else if (frame_->pkt_dts != AV_NOPTS_VALUE)
       time = frame_->pkt_dts * av_q2d(time_base);
+    // The container's pixel shape before the picture's own, as the probe and the converter
+    // take it (a MOV "pasp" box or Matroska's display size may be all that says it).
+    const AVRational stated = context_.video.stream->sample_aspect_ratio;
+    if (stated.num > 0 && stated.den > 0) frame_->sample_aspect_ratio = stated;
     if (context_.turn != 0 && !turner_.Apply(*frame_)) {
       av_frame_unref(frame_.get());
       continue;

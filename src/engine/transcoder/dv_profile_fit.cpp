@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "engine/dv_pixel_shape.h"
+
 extern "C" {
 #include <libavcodec/dv_profile.h>
 }
@@ -41,6 +43,13 @@ bool FitDvProfile(AVCodecContext* encoder, const AVCodec* codec) {
   if (const AVDVProfile* profile = ProfileOf(encoder, encoder->pix_fmt)) {
     encoder->time_base = profile->time_base;
     encoder->framerate = av_inv_q(profile->time_base);
+    // A DV frame shows 4:3 or 16:9 with its profile's pixels: the stream says what the frames
+    // will, whichever the aspect asked is nearer (4:3 when none was asked).
+    const AVRational asked = encoder->sample_aspect_ratio;
+    const double aspect = asked.num > 0 && asked.den > 0 && encoder->height > 0
+                              ? av_q2d(asked) * encoder->width / encoder->height
+                              : 4.0 / 3.0;
+    encoder->sample_aspect_ratio = profile->sar[NearerWideThanNarrow(aspect) ? 1 : 0];
   }
   return changed;
 }

@@ -157,10 +157,7 @@ void NoteVideoStream(TranscoderState& s, const AVFormatContext& context, AVStrea
   // Frame threads would give a still picture only when the decoder is drained at the end: it is
   // needed at once, to be shown while the sound goes on.
   if (still) decoder->thread_count = 1;
-  const ShownPicture shown = ShownPictureOf(
-      par->width, par->height,
-      stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : par->sample_aspect_ratio,
-      turn);
+  const ShownPicture shown = ShownPictureOf(*stream, turn);
   int width = shown.width, height = shown.height;
   const int lowres = s.options.CodingDefaults(AVMEDIA_TYPE_VIDEO).lowres;
   for (int step = 0; step < lowres; ++step) width /= 2, height /= 2;

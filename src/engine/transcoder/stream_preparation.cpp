@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/codec_lock.h"
 #include "engine/transcoder/ass_header.h"
+#include "engine/transcoder/dv_output_check.h"
 #include "engine/transcoder/dv_profile_fit.h"
 #include "engine/transcoder/transcoder_state.h"
 
@@ -247,6 +248,7 @@ void OpenEncoder(TranscoderState& s, OutputStream& ost) {
     CodecLock lock;
     opened = avcodec_open2(encoder, codec, nullptr);
   }
+  if (opened < 0 && !DvPictureRefusalText(*encoder).empty()) Fail(DvPictureRefusalText(*encoder));
   if (opened < 0)
     Fail(
         Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "

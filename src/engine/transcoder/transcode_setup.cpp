@@ -12,6 +12,7 @@ extern "C" {
 #include "engine/codec_lock.h"
 #include "engine/engine_exception.h"
 #include "engine/engine_texts.h"
+#include "engine/transcoder/dv_output_check.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -106,10 +107,13 @@ void WriteHeaders(TranscoderState& s) {
   for (size_t i = 0; i < outputs; ++i) {
     OutputFile& file = *s.registered_outputs[i];
     if (avformat_write_header(file.context.get(), nullptr) < 0) {
-      // A failure of the file itself says so; the muxer's own refusals are about the streams.
+      // A failure of the file itself says so; the muxer's own refusals are about the streams,
+      // and DV's, the pickiest, are spelt out.
+      const std::string dv = DvRefusalText(*file.context);
       const std::string text =
-          file.io && file.io->error < 0
-              ? WriteErrorText(file.name, file.io->error)
+          file.io && file.io->error < 0 ? WriteErrorText(file.name, file.io->error)
+          : !dv.empty()
+              ? dv
               : Format("Could not write header for output file #%d (incorrect codec parameters ?)",
                        static_cast<int>(i));
       s.Log(llError, text);

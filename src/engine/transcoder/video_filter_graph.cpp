@@ -47,7 +47,7 @@ void BuildVideoFilterGraph(TranscoderState& s, InputStream& ist, OutputStream& o
 
   // Pictures go in timed in microseconds, the input stream's current time, and turned as the
   // stream's display asks.
-  const ShownPicture shown = ShownPictureOf(*in, ist.turner.Turn());
+  const ShownPicture shown = ShownPictureOf(*ist.stream, ist.turner.Turn());
   const AVRational sar = shown.sample_aspect.num > 0 ? shown.sample_aspect : AVRational{0, 1};
   filters.source =
       AddFilter(graph, "buffer", "src",

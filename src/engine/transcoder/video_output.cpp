@@ -96,6 +96,8 @@ void EncodePicture(TranscoderState& s, OutputStream& ost, AVFrame& picture,
   picture.quality = settings.same_quality ? decoded.quality : encoder->global_quality;
   picture.pict_type = AV_PICTURE_TYPE_NONE;
   picture.pts = ost.sync_opts;
+  // The picture's pixels have the shape the stream is written with; the preview shows it so.
+  picture.sample_aspect_ratio = encoder->sample_aspect_ratio;
   if (avcodec_send_frame(encoder, &picture) < 0) Fail("Video encoding failed");
   DrainEncoder(s, ost, &picture);
 }

@@ -148,7 +148,8 @@ bool TfrmProgress::ShutDownWhenDone() const { return form_->ckShutDown->isChecke
 
 void TfrmProgress::Timer1Timer() {
   const engine::Bitmap24& picture = controller_.PreviewPicture();
-  if (picture.Width() > 0 && picture.Height() > 0) PaintPreview(picture);
+  if (picture.Width() > 0 && picture.Height() > 0)
+    PaintPreview(picture, controller_.PreviewPixelShape());
   ShowRunTimes();
 }
 
@@ -198,12 +199,12 @@ void TfrmProgress::ClearPreview() {
   form_->imgPreview->setPixmap(QPixmap::fromImage(canvas_));
 }
 
-void TfrmProgress::PaintPreview(const engine::Bitmap24& picture) {
+void TfrmProgress::PaintPreview(const engine::Bitmap24& picture, double pixel_shape) {
   canvas_.fill(kSkyBlue);
   const QImage image = ImageView(picture);
   QPainter painter(&canvas_);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(LetterboxRect(image.size(), canvas_.size()), image);
+  painter.drawImage(LetterboxRect(ShownSize(image.size(), pixel_shape), canvas_.size()), image);
   painter.end();
   form_->imgPreview->setPixmap(QPixmap::fromImage(canvas_));
 }

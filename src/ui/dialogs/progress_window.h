@@ -71,7 +71,8 @@ class TfrmProgress : public QDialog, public workflow::ProgressView {
   // Several files at once: the bar shows the batch's share, the labels the files under way.
   void ShowBatch();
   void ClearPreview();
-  void PaintPreview(const engine::Bitmap24& picture);
+  // `pixel_shape`: the width each pixel shows at for its height (the picture's sample aspect).
+  void PaintPreview(const engine::Bitmap24& picture, double pixel_shape);
   void ShowRunTimes();
   // Microseconds the run has been going, paused time left out.
   int64_t RunTime() const;

@@ -24,4 +24,10 @@ QRect LetterboxRect(QSize picture, QSize canvas) {
   return QRect(band, 0, std::max(canvas.width() - 2 * band, 0), canvas.height());
 }
 
+QSize ShownSize(QSize stored, double pixel_shape) {
+  if (!(pixel_shape > 0) || pixel_shape == 1.0) return stored;
+  return QSize(std::max(1, static_cast<int>(std::lround(stored.width() * pixel_shape))),
+               stored.height());
+}
+
 }  // namespace korvex::ui

@@ -14,4 +14,9 @@ namespace korvex::ui {
 // the nearest pixel, halves to the even one. An empty picture or canvas gives an empty rect.
 QRect LetterboxRect(QSize picture, QSize canvas);
 
+// The size a picture of `stored` pixels shows at when each pixel is `pixel_shape` times as wide
+// as it is high (an anamorphic PAL 16:9 picture: 720x576 at 64/45 shows as 1024x576). The
+// height stays; a shape that is not above 0 counts as square.
+QSize ShownSize(QSize stored, double pixel_shape);
+
 }  // namespace korvex::ui

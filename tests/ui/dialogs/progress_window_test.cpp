@@ -66,6 +66,20 @@ TEST(LetterboxRectTest, LargestFitCentredWithBandsRoundedHalfToEven) {
   }
 }
 
+// An encoded picture whose pixels are not square is placed at the shape it shows at: PAL 16:9
+// (720x576 at 64:45) fills the wide preview as 1024x576 would, not as a 5:4 picture.
+TEST(LetterboxRectTest, AnamorphicPicturesArePlacedAtTheirShownShape) {
+  const QSize canvas = TfrmProgress::kPreviewSize;
+  EXPECT_EQ(ShownSize({720, 576}, 64.0 / 45), QSize(1024, 576));
+  EXPECT_EQ(ShownSize({720, 480}, 8.0 / 9), QSize(640, 480));
+  EXPECT_EQ(ShownSize({320, 240}, 1.0), QSize(320, 240));
+  EXPECT_EQ(ShownSize({320, 240}, 0.0), QSize(320, 240)) << "unknown counts as square";
+  EXPECT_EQ(LetterboxRect(ShownSize({720, 576}, 64.0 / 45), canvas),
+            LetterboxRect({1024, 576}, canvas));
+  EXPECT_NE(LetterboxRect(ShownSize({720, 576}, 64.0 / 45), canvas),
+            LetterboxRect({720, 576}, canvas));
+}
+
 class ProgressWindowTest : public testing::TempEnvironment {
  protected:
   void SetUp() override {
