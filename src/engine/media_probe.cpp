@@ -14,6 +14,7 @@
 #include "engine/engine_texts.h"
 #include "engine/file_names.h"
 #include "engine/library_loader.h"
+#include "engine/plausible_length.h"
 #include "engine/probe_text.h"
 #include "platform/text.h"
 
@@ -162,7 +163,8 @@ void TCustomMediaProbe::GetFileStreamInfo(TFileStreamInfo& info) {
   info = TFileStreamInfo{};
   if (!CheckLoaded()) return;
   if (context_->start_time != AV_NOPTS_VALUE) info.StartTime = context_->start_time;
-  if (context_->duration != AV_NOPTS_VALUE) info.Duration = context_->duration;
+  const int64_t duration = PlausibleDuration(*context_);
+  if (duration != AV_NOPTS_VALUE) info.Duration = duration;
   info.BitRate = ClampToInt(context_->bit_rate);
   const AVDictionary* tags = context_->metadata;
   info.Timestamp = CreationTime(tags);
@@ -215,17 +217,17 @@ namespace {
 
 // Language, codec text, start and duration: the fields every stream record has.
 template <typename Info>
-void FillCommon(const AVStream* stream, Info& info) {
+void FillCommon(const AVFormatContext& context, const AVStream* stream, Info& info) {
   info.Language = Tag(stream->metadata, "language");
   info.CodecDesc = CodecNameText(stream->codecpar->codec_id, stream->codecpar->codec_tag, false);
   info.StartTimeTB = stream->start_time;
-  info.DurationTB = stream->duration;
+  info.DurationTB = PlausibleStreamDuration(context, *stream);
   const AVRational time_base = UsableTimeBase(stream->time_base);
   if (stream->start_time != AV_NOPTS_VALUE) {
     info.StartTime = av_rescale_q(stream->start_time, time_base, AV_TIME_BASE_Q);
   }
-  if (stream->duration != AV_NOPTS_VALUE) {
-    info.Duration = av_rescale_q(stream->duration, time_base, AV_TIME_BASE_Q);
+  if (info.DurationTB != AV_NOPTS_VALUE) {
+    info.Duration = av_rescale_q(info.DurationTB, time_base, AV_TIME_BASE_Q);
   }
 }
 
@@ -236,7 +238,7 @@ void TCustomMediaProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& i
   const int index = LookUpStream(stream_index, AVMEDIA_TYPE_VIDEO);
   if (index < 0) return;
   const AVStream* stream = Stream(index);
-  FillCommon(stream, info);
+  FillCommon(*context_, stream, info);
   const AVCodecParameters* parameters = stream->codecpar;
   info.BitRate = ClampToInt(parameters->bit_rate);
   // The size is the picture's as it is shown: a stream turned a quarter reports it turned.
@@ -268,7 +270,7 @@ void TCustomMediaProbe::GetAudioStreamInfo(int stream_index, TAudioStreamInfo& i
   const int index = LookUpStream(stream_index, AVMEDIA_TYPE_AUDIO);
   if (index < 0) return;
   const AVStream* stream = Stream(index);
-  FillCommon(stream, info);
+  FillCommon(*context_, stream, info);
   const AVCodecParameters* parameters = stream->codecpar;
   info.BitRate = ClampToInt(parameters->bit_rate);
   info.Channels = parameters->ch_layout.nb_channels;

@@ -12,6 +12,7 @@ extern "C" {
 #include "engine/engine_texts.h"
 #include "engine/library_objects.h"
 #include "engine/media_probe.h"
+#include "engine/plausible_length.h"
 #include "engine/probe_text.h"
 
 namespace korvex::engine {
@@ -98,9 +99,10 @@ std::string TCustomMediaProbe::StreamLine(int index) const {
     line +=
         ", StartTime: " + SecondsText(av_rescale_q(stream->start_time, time_base, AV_TIME_BASE_Q));
   }
+  const int64_t duration = PlausibleStreamDuration(*context_, *stream);
   line += ", Duration: ";
-  line += stream->duration != AV_NOPTS_VALUE
-              ? DurationText(av_rescale_q(stream->duration, time_base, AV_TIME_BASE_Q))
+  line += duration != AV_NOPTS_VALUE
+              ? DurationText(av_rescale_q(duration, time_base, AV_TIME_BASE_Q))
               : "N/A";
   return line;
 }
@@ -114,9 +116,10 @@ std::string TCustomMediaProbe::InfoText() {
       std::string("Format Long Name: ") +
       (context_->iformat && context_->iformat->long_name ? context_->iformat->long_name : ""));
   lines.push_back("File Size: " + SizeText(file_size_));
-  lines.push_back(context_->duration == AV_NOPTS_VALUE || context_->duration < 0
+  const int64_t duration = PlausibleDuration(*context_);
+  lines.push_back(duration == AV_NOPTS_VALUE || duration < 0
                       ? "Duration: N/A"
-                      : "Duration: " + DurationText(context_->duration));
+                      : "Duration: " + DurationText(duration));
   if (context_->start_time != AV_NOPTS_VALUE && context_->start_time >= 0) {
     lines.push_back("StartTime: " + SecondsText(context_->start_time));
   }

@@ -1,13 +1,13 @@
 #include "workflow/job_options_user_values.h"
 
+#include <optional>
+
 #include "workflow/format_catalogue.h"
 #include "workflow/format_defaults.h"
 
 namespace korvex::workflow {
 
 namespace {
-
-constexpr std::string_view kVideoEncoderKey = "paraVideoEncoder";
 
 platform::IniDocument FactoryDefaultSection(const FormatProfile& profile) {
   platform::IniDocument document;
@@ -23,16 +23,20 @@ platform::IniDocument FactoryDefaultSection(const FormatProfile& profile) {
 
 UserFormatValues::UserFormatValues(const platform::IniFile& app_ini, const FormatProfile& profile)
     : section_(profile.Section()), values_(app_ini.Load()) {
+  const platform::IniDocument factory = FactoryDefaultSection(profile);
   if (!values_.HasSection(section_)) {
-    values_ = FactoryDefaultSection(profile);
+    values_ = factory;
     return;
   }
-  // A section that names no video encoder at all (written by hand, or only partly) would turn
-  // a video format into a sound-only conversion; the format's own default encoder keeps the
-  // picture the user chose the format for. An encoder stored empty stays the user's choice.
-  if (!values_.Get(section_, kVideoEncoderKey)) {
-    if (const auto encoder = FactoryDefaultSection(profile).Get(section_, kVideoEncoderKey))
-      values_.Set(section_, kVideoEncoderKey, *encoder);
+  // A section written by hand or by an older version may lack keys: without "paraAudioEncoder"
+  // a video format would convert without sound, without "paraVideoEncoder" into sound only.
+  // Each missing key takes the format's factory default; a key stored, even empty, stays the
+  // user's choice. A default the profile leaves empty (no list to choose from) fills nothing,
+  // so the key keeps its default of the build.
+  for (const std::string& key : factory.Keys(section_)) {
+    if (values_.Get(section_, key)) continue;
+    const std::optional<std::string> value = factory.Get(section_, key);
+    if (value && !value->empty()) values_.Set(section_, key, *value);
   }
 }
 

@@ -14,8 +14,8 @@ class UserFormatValues {
  public:
   // The application INI section "formatInfo" + code as it stands. A format whose section was
   // never written reads as if its factory defaults had been confirmed in the format settings
-  // dialog, so that a fresh install converts with the profile's own defaults. A written
-  // section without a video encoder takes the profile's default one.
+  // dialog, so that a fresh install converts with the profile's own defaults. A key missing
+  // from a written section takes that factory default too.
   UserFormatValues(const platform::IniFile& app_ini, const FormatProfile& profile);
 
   // The stored value, or the default when the key is absent; keys compare without case.

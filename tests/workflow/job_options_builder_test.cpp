@@ -176,7 +176,8 @@ TEST_F(JobOptionsBuilderTest, MissingUserSectionOfOtherDeliveredFormats) {
   EXPECT_TRUE(dialogs_.messages.empty());
 }
 
-// A section that exists is read as it stands, even when it holds almost nothing.
+// A section that exists but holds almost nothing: the keys the profile offers no choice for
+// keep the build's own defaults (the size is asked for, 29.97 fps, volume unchanged).
 TEST_F(JobOptionsBuilderTest, SectionHoldingOnlyTheVideoEncoderUsesTheKeysDefaults) {
   SetUserSection("paraVideoEncoder=mpeg4\n");
   dialogs_.message_replies = {DialogResult::Yes};
@@ -189,10 +190,47 @@ TEST_F(JobOptionsBuilderTest, SectionHoldingOnlyTheVideoEncoderUsesTheKeysDefaul
   EXPECT_EQ(out.VideoCodec, "mpeg4");
   EXPECT_EQ(out.FrameSize, "320x240");
   EXPECT_EQ(out.FrameRate, "29.97");
-  EXPECT_EQ(out.VideoBitrate, 512000);
-  EXPECT_TRUE(out.DisableAudio);
+  EXPECT_EQ(out.VideoBitrate, 768000) << "the profile's first entry, as source, falls back";
+  EXPECT_TRUE(out.DisableAudio) << "the profile offers no audio encoder";
   EXPECT_EQ(out.AudioCodec, "");
   EXPECT_EQ(out.AudioVolume, -1) << "a missing volume is the unchanged volume";
+}
+
+// A section written by hand or by an older version without some keys: each missing key takes
+// the profile's factory default, for sound as for video, so that the sound is not dropped; a
+// key stored, even empty, is the user's own choice.
+TEST_F(JobOptionsBuilderTest, MissingKeysOfAWrittenSectionTakeTheProfilesDefaults) {
+  SetProfile(std::string(kVideoProfile) +
+             "iVideoBitRate=3\n"
+             "VideoEncoder=H264,MPEG-4\niVideoEncoder=1\n"
+             "AudioEncoder=AAC,MP3\niAudioEncoder=1\n"
+             "Channel=mono 1 channel,stereo 2 channels\niChannel=0\n");
+  struct Case {
+    const char* user_section;
+    const char* video_codec;
+    int video_bit_rate;
+    const char* audio_codec;
+    int channels;
+  };
+  const Case cases[] = {
+      {"paraVideoSize=as source\n", "mpeg4", 1000000, "libmp3lame", 1},
+      {"paraVideoSize=as source\nparaVideoEncoder=libx264\nparaVideoBitRate=256\n", "libx264",
+       256000, "libmp3lame", 1},
+      {"paraVideoSize=as source\nparaAudioEncoder=libfaac\nparaChannel=2\n", "mpeg4", 1000000,
+       "libfaac", 2},
+      {"paraVideoSize=as source\nparaAudioEncoder=\n", "mpeg4", 1000000, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user_section);
+    SetUserSection(c.user_section);
+    const Built built = Build(SamplePath(Sample::kAviMpeg4Mp3), Job("full"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(built.output.VideoCodec, c.video_codec);
+    EXPECT_EQ(built.output.VideoBitrate, c.video_bit_rate);
+    EXPECT_EQ(built.output.AudioCodec, c.audio_codec);
+    EXPECT_EQ(built.output.DisableAudio, *c.audio_codec == '\0');
+    EXPECT_EQ(built.output.AudioChannels, c.channels);
+  }
 }
 
 TEST_F(JobOptionsBuilderTest, EmptyUserSectionIsAnAudioOnlyConversion) {
@@ -677,14 +715,15 @@ TEST_F(JobOptionsBuilderTest, AudioOnlyContainerIsForcedForSomeFormats) {
 // the profile's list covers it; else the profile's fallback.
 TEST_F(JobOptionsBuilderTest, SampleRateRule) {
   struct Case {
-    const char* user;  // nullptr: the key is missing
+    const char* user;  // nullptr: the key is missing and takes the profile's first entry
     Sample source;
     const char* fallback;
     int rate;
   };
   const Case cases[] = {
       {"32000", Sample::kAviMpeg4Mp3, "22050", 32000},
-      {nullptr, Sample::kMp4H264Aac, "22050", 44100},
+      {nullptr, Sample::kMp4H264Aac, "22050", 22050},
+      {nullptr, Sample::kAviMpeg4Mp3, "22050", 44100},
       {"0", Sample::kAviMpeg4Mp3, "22050", -1},
       {"as source", Sample::kAviMpeg4Mp3, "22050", 44100},
       {"abc", Sample::kAviMpeg4Mp3, "22050", 44100},

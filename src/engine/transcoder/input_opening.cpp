@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/display_turn.h"
 #include "engine/engine_exception.h"
 #include "engine/engine_texts.h"
+#include "engine/plausible_length.h"
 #include "engine/transcoder/custom_transcoder.h"
 #include "engine/transcoder/encoder_lookup.h"
 #include "engine/transcoder/held_pictures.h"
@@ -289,8 +290,9 @@ void OpenInputFile(TranscoderState& s, std::string_view file_name) {
   }
 
   // The length to convert: from the start time to the end.
-  if (context->duration != AV_NOPTS_VALUE) {
-    const int64_t remaining = context->duration - std::max<int64_t>(start_setting, 0);
+  const int64_t length = PlausibleDuration(*context);
+  if (length != AV_NOPTS_VALUE) {
+    const int64_t remaining = length - std::max<int64_t>(start_setting, 0);
     s.total_duration = std::max(s.total_duration, remaining);
   }
   file.ts_offset = settings.copy_ts ? settings.input_ts_offset : settings.input_ts_offset - start;

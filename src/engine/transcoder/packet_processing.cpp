@@ -196,14 +196,27 @@ void NoteFrameInPacket(TranscoderState& s, InputStream& ist, int frames) {
 bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   AVCodecContext* decoder = ist.decoder.get();
+  // With frame threads a decoder reports a damaged picture when it hands back that picture,
+  // which may happen while a later packet is sent or while the end of the input drains it: the
+  // error belongs to that one picture, and the pictures the other threads finished still come.
+  // So an error marks the packet as failed, and the frames are taken all the same.
   const int sent = avcodec_send_packet(decoder, packet);
-  if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) return false;
+  bool failed = sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN);
   AVFrame* frame = work.decoded;
   int frames = 0;
+  // Each error comes from one picture in the decoder's hands; more in a row than it can hold
+  // would mean a decoder that repeats its error.
+  const int error_limit = std::max(decoder->thread_count, 1) + 16;
+  int errors_in_a_row = 0;
   for (;;) {
     const int received = avcodec_receive_frame(decoder, frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
-    if (received < 0) return false;
+    if (received < 0) {
+      failed = true;
+      if (++errors_in_a_row < error_limit) continue;
+      break;
+    }
+    errors_in_a_row = 0;
     // Draining at the end of the input gives every held frame at once: that is no packet
     // holding several frames.
     if (packet) NoteFrameInPacket(s, ist, ++frames);
@@ -234,7 +247,7 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet, Dec
     if (av_buffersrc_add_frame_flags(ist.filters.source, nullptr, 0) >= 0)
       DrainFilterGraph(s, ist_index, work);
   }
-  return true;
+  return !failed;
 }
 
 bool DecodeSubtitle(TranscoderState& s, int ist_index, const AVPacket* packet) {

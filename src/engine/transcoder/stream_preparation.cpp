@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include "engine/transcoder/ass_header.h"
 #include "engine/transcoder/dv_output_check.h"
 #include "engine/transcoder/dv_profile_fit.h"
+#include "engine/transcoder/encoder_size_limit.h"
 #include "engine/transcoder/transcoder_state.h"
 
 namespace korvex::engine {
@@ -248,13 +250,17 @@ void OpenEncoder(TranscoderState& s, OutputStream& ost) {
     CodecLock lock;
     opened = avcodec_open2(encoder, codec, nullptr);
   }
-  if (opened < 0 && !DvPictureRefusalText(*encoder).empty()) Fail(DvPictureRefusalText(*encoder));
-  if (opened < 0)
+  if (opened < 0) {
+    if (!DvPictureRefusalText(*encoder).empty()) Fail(DvPictureRefusalText(*encoder));
+    if (const std::optional<std::string> reason = PictureSizeBeyondEncoder(*encoder, *codec))
+      Fail(Format("%s: %s", s.registered_outputs[static_cast<size_t>(ost.file_index)]->name.c_str(),
+                  reason->c_str()));
     Fail(
         Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
                "parameters such as bit_rate, rate, width or height. Please check error log "
                "message to find out more detail information.",
                ost.file_index, ost.stream_index, KindName(kind)));
+  }
   ost.encoder_opened = true;
   ost.codec = codec;
   if (avcodec_parameters_from_context(ost.stream->codecpar, encoder) < 0) Fail("av_mallocz fail");

@@ -97,6 +97,7 @@ bool PlacePacket(TranscoderState& s, InputFile& file, InputStream& ist, AVPacket
     if (std::llabs(delta) > static_cast<int64_t>(s.settings.dts_delta_threshold * AV_TIME_BASE) ||
         dts + 1 < ist.pts) {
       file.ts_offset -= delta;
+      file.clock_jumped = true;
       const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, base);
       packet.dts -= shift;
       if (packet.pts != AV_NOPTS_VALUE) packet.pts -= shift;
@@ -163,13 +164,15 @@ bool InputEnded(TranscoderState& s, int file_index) {
   return !s.settings.shortest;
 }
 
-// Moves the stream's read end to the end of this packet, on the file's own clock.
-void NoteReadEnd(InputStream& ist, const AVPacket& packet) {
+// Moves `reached` to the end of this packet if that lies further, in microseconds. A packet
+// that arrived damaged (the last one of a file that breaks off inside it) may give nothing, so
+// it does not count as held.
+void NotePacketEnd(const InputStream& ist, const AVPacket& packet, int64_t& reached) {
   const int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-  if (time == AV_NOPTS_VALUE) return;
+  if (time == AV_NOPTS_VALUE || (packet.flags & AV_PKT_FLAG_CORRUPT)) return;
   const int64_t end = av_rescale_q(time + std::max<int64_t>(packet.duration, 0),
                                    ist.stream->time_base, AV_TIME_BASE_Q);
-  if (ist.read_end == kNoTimestamp || end > ist.read_end) ist.read_end = end;
+  if (reached == kNoTimestamp || end > reached) reached = end;
 }
 
 void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
@@ -183,8 +186,9 @@ void HandlePacket(TranscoderState& s, int file_index, AVPacket& packet) {
   const int ist_index = file.first_stream + packet.stream_index;
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   if (ist.discard) return;
-  NoteReadEnd(ist, packet);
+  NotePacketEnd(ist, packet, ist.read_end);
   if (!PlacePacket(s, file, ist, packet)) return;
+  NotePacketEnd(ist, packet, ist.placed_end);
   if (s.pictures && s.pictures->Takes(ist_index)) {
     s.pictures->Submit(packet);
     return;

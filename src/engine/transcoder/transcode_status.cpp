@@ -32,12 +32,15 @@ int64_t FirstOutputSize(const TranscoderState& s) {
   return size > position ? size : position;
 }
 
+// The time the slowest output stream that got under way has reached; the least duration while
+// none has, not the mark of "no time", which would show as ten billion seconds converted.
 int64_t ReachedDuration(const TranscoderState& s) {
   int64_t least = kNoOutputTime;
   for (const OutputStream& ost : s.output_streams) {
     const int64_t time = OutputTime(ost);
     if (time > 0 && time < least) least = time;
   }
+  if (least == kNoOutputTime) return kLeastDuration;
   return std::max(least, kLeastDuration);
 }
 

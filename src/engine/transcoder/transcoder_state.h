@@ -71,6 +71,9 @@ struct InputFile {
   int first_stream = 0;  // index of its first stream in the input stream table
   bool eof_reached = false;
   bool no_packet = false;
+  // The file's clock went back or leapt and its times were moved to go on (clips joined byte by
+  // byte): the length it announces no longer lies on the task's time line.
+  bool clock_jumped = false;
 };
 
 // The video filter graph of one input stream: "src" → [crop] → [scale] → user text → "out".
@@ -93,6 +96,9 @@ struct InputStream {
   // source really ends when it breaks off before the length it announces. kNoTimestamp until a
   // timed packet was read.
   int64_t read_end = kNoTimestamp;
+  // The same on the task's time line, after the moves of a clock that jumped; kNoTimestamp
+  // until a timed packet was placed.
+  int64_t placed_end = kNoTimestamp;
   int64_t pts = 0;       // microseconds
   bool is_start = true;  // until the first audio correction
   bool is_past_recording_time = false;

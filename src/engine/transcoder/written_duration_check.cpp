@@ -123,6 +123,16 @@ void WarnBrokenOff(const TranscoderState& s, const InputFile& file, const InputS
                           file.context->url, read, static_cast<double>(source_end) / AV_TIME_BASE));
 }
 
+// A file whose clock went back or leapt (clips joined byte by byte) announces its length on a
+// clock that no longer maps onto the task's time line: the stream must reach the end of what
+// was read of it, where its packets were placed.
+void CheckAgainstPlacedEnd(const TranscoderState& s, const InputStream& ist, StreamReach& reach) {
+  if (ist.placed_end == kNoTimestamp) return;
+  reach.expected = std::min(ist.placed_end - s.settings.start_time, s.settings.recording_time);
+  if (reach.expected <= 0) return;
+  if (reach.Short()) FailShort(s, reach);
+}
+
 }  // namespace
 
 void CheckWrittenDurations(const TranscoderState& s) {
@@ -138,6 +148,10 @@ void CheckWrittenDurations(const TranscoderState& s) {
     const InputFile& file = s.input_files[static_cast<size_t>(ist.file_index)];
     reach.written = std::max<int64_t>(OutputTime(ost), 0);
     reach.tolerance = InputStep(ist) + OutputStep(ost);
+    if (file.clock_jumped) {
+      CheckAgainstPlacedEnd(s, ist, reach);
+      continue;
+    }
     const int64_t own_end = OwnEnd(*file.context, *ist.stream);
     const int64_t file_end = FileEnd(*file.context);
     int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;

@@ -11,7 +11,9 @@ namespace korvex::engine {
 // Raises EngineException naming the output file, the stream kind and both times when a
 // stream fell short by more than a frame or a block of samples (with the encoder's delay).
 // Runs that a limit of the user ended early (file size, frame counts, the shortest input),
-// stopped runs and joined inputs are not checked.
+// stopped runs and joined inputs are not checked. A source that breaks off is measured by what
+// it holds, with a warning saying where it ends; one whose clock went back or leapt, by what
+// was read of it.
 void CheckWrittenDurations(const TranscoderState& s);
 
 }  // namespace korvex::engine
