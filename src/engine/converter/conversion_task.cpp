@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "engine/engine_logger.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
+#include "platform/staged_file.h"
 
 namespace korvex::engine {
 
@@ -49,6 +51,75 @@ ConversionTask::~ConversionTask() {
   }
   JoinUnlessSelf(worker);
   JoinUnlessSelf(termination);
+  ReleaseOutputNames();  // a task that never ran
+}
+
+bool ConversionTask::OpenTrial() {
+  if (trial_) return true;
+  trial_ = std::make_unique<TTranscoder>(sender_);
+  for (const InputFile& input : inputs_) {
+    if (!trial_->AddInput(input.name, input.options ? &*input.options : nullptr)) {
+      last_error_ = trial_->ErrorText();
+      trial_.reset();
+      return false;
+    }
+  }
+  for (const OutputFile& output : outputs_) {
+    if (!trial_->AddOutput(output.name, output.options ? &*output.options : nullptr)) {
+      last_error_ = trial_->ErrorText();
+      trial_->DiscardOutputs();
+      trial_.reset();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ConversionTask::AddInput(std::string_view file_name, const TInputOptions* options) {
+  if (!OpenTrial()) return false;
+  if (!trial_->AddInput(file_name, options)) {
+    last_error_ = trial_->ErrorText();
+    return false;
+  }
+  inputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
+  return true;
+}
+
+bool ConversionTask::AddOutput(std::string_view file_name, const TOutputOptions* options) {
+  if (!OpenTrial()) return false;
+  const bool added = trial_->AddOutput(file_name, options);
+  if (!added) last_error_ = trial_->ErrorText();
+  trial_->DiscardOutputs();
+  trial_->CloseFiles();
+  trial_.reset();
+  if (added)
+    outputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
+  return added;
+}
+
+TMediaProbe& ConversionTask::InputProbe(int index) const {
+  if (!trial_) throw std::out_of_range("The task's inputs are closed until it runs");
+  return trial_->InputProbe(index);
+}
+
+bool ConversionTask::OpenFiles() {
+  for (const InputFile& input : inputs_) {
+    if (!transcoder_.AddInput(input.name, input.options ? &*input.options : nullptr)) {
+      Fail(transcoder_.ErrorText());
+      return false;
+    }
+  }
+  for (const OutputFile& output : outputs_) {
+    if (!transcoder_.AddOutput(output.name, output.options ? &*output.options : nullptr)) {
+      Fail(transcoder_.ErrorText());
+      return false;
+    }
+  }
+  return true;
+}
+
+void ConversionTask::ReleaseOutputNames() const {
+  for (const OutputFile& output : outputs_) platform::ReleaseReservedFile(output.name);
 }
 
 std::string ConversionTask::ErrorMessage() const {
@@ -73,10 +144,12 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
     return;
   }
   threaded_ = threaded;
+  // The trial's files close before the run opens them again.
+  trial_.reset();
   const char* missing = nullptr;
-  if (transcoder_.OutputCount() == 0)
+  if (outputs_.empty())
     missing = "At least one output file must be specified";
-  else if (transcoder_.InputCount() == 0)
+  else if (inputs_.empty())
     missing = "At least one input file must be specified";
   if (missing) {
     Fail(missing);
@@ -105,7 +178,8 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
 
 void ConversionTask::Run() {
   try {
-    transcoder_.Transcode();
+    // A task stopped before it started opens nothing.
+    if (!transcoder_.StopRequested() && OpenFiles()) transcoder_.Transcode();
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -117,6 +191,7 @@ void ConversionTask::Run() {
   Guarded([this] { transcoder_.CloseFiles(); });
   // An output that could not be put in place leaves the task unfinished.
   if (has_error_) finished_ = false;
+  ReleaseOutputNames();
   Guarded([this] {
     hook_.Reset();
     preview_.Reset();
@@ -127,6 +202,7 @@ void ConversionTask::Run() {
 void ConversionTask::EndUnrun() {
   // A task that never ran leaves no empty output file behind.
   Guarded([this] { transcoder_.CloseFiles(); });
+  ReleaseOutputNames();
   Terminate();
 }
 
