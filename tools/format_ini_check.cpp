@@ -11,7 +11,9 @@ namespace korvex::tools {
 
 std::string FormatIniProblem(const std::string& path) {
   platform::RegularFileRead read = platform::ReadRegularFile(path, platform::kMaxIniFileBytes);
-  if (read.error == ENOENT) {
+  // A missing file may be the settings folder's fault: it cannot be made, or cannot take the
+  // copy of the delivered profiles.
+  if (read.error == ENOENT || read.error == ENOTDIR) {
     if (std::string folder_problem = platform::AppDataFolderProblem(platform::FolderOf(path));
         !folder_problem.empty()) {
       read.reason = std::move(folder_problem);

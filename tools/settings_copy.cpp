@@ -1,5 +1,6 @@
 #include "settings_copy.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "korvex-convert-";
+constexpr std::string_view kLockName = ".lock";
 
 // The process that made a folder "korvex-convert-<pid>-XXXXXX"; 0 for any other name.
 pid_t OwnerOf(std::string_view name) {
@@ -33,18 +35,36 @@ pid_t OwnerOf(std::string_view name) {
   return dash == std::string_view::npos ? 0 : platform::ProcessIdOf(name.substr(0, dash));
 }
 
-// A run holds its folder locked while it lasts: one that can be locked was left by a run that
-// has ended, wherever it ran (the process id in the name may belong to another PID namespace).
+// A run holds the lock file of its folder locked while it lasts: a folder whose lock file can
+// be locked was left by a run that has ended, wherever it ran (the process id in the name may
+// belong to another PID namespace). The folder itself is not locked: the settings file's
+// writers lock it.
+std::string LockFileOf(const std::string& folder) { return folder + "/" + std::string(kLockName); }
+
 void RemoveFoldersOfEndedRuns(const fs::path& temporary) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(temporary, error)) {
     if (OwnerOf(entry.path().filename().string()) == 0) continue;
-    platform::LockedFolder folder;
-    if (folder.Open(entry.path().string()) != platform::LockedFile::Result::kLocked ||
-        !folder.IsNamed(entry.path().string()))
+    const std::string lock_file = LockFileOf(entry.path().string());
+    platform::LockedFile lock;
+    if (lock.Open(lock_file) != platform::LockedFile::Result::kLocked || !lock.IsNamed(lock_file))
       continue;
     fs::remove_all(entry.path(), error);
   }
+}
+
+// Locks the new folder's lock file; false when a cleaner took the folder first. A file system
+// without locks leaves it unlocked, and cleaners, which cannot lock it either, leave it alone.
+bool LockNewFolder(const std::string& folder, platform::LockedFile& lock) {
+  const std::string lock_file = LockFileOf(folder);
+  const int fd = ::open(lock_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ENOENT) return false;
+  const platform::LockedFile::Result locked =
+      fd < 0 ? platform::LockedFile::Result::kFailed : lock.Adopt(fd);
+  if (locked == platform::LockedFile::Result::kFailed)
+    throw std::runtime_error("cannot lock the temporary folder " + folder + ": " +
+                             std::strerror(errno));
+  return locked != platform::LockedFile::Result::kInUse && lock.IsNamed(lock_file);
 }
 
 }  // namespace
@@ -57,13 +77,11 @@ SettingsCopy::SettingsCopy(const std::string& app_ini) {
     std::string pattern =
         (temporary / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    const platform::LockedFile::Result locked = lock_.Open(pattern);
-    if (locked == platform::LockedFile::Result::kFailed)
-      throw std::runtime_error("cannot open the temporary folder " + pattern);
-    if (locked != platform::LockedFile::Result::kInUse && lock_.IsNamed(pattern)) {
+    if (LockNewFolder(pattern, lock_)) {
       folder_ = pattern;
       break;
     }
+    lock_.Close();
   }
   path_ = folder_ + "/" + platform::kAppIniName;
   // Only a regular file of a settings file's size is read: a named pipe would wait for ever.

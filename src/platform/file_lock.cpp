@@ -1,7 +1,6 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,47 +65,17 @@ LockedFile::Result LockedFile::Open(const std::string& path) {
   return result;
 }
 
-namespace {
-
-bool Names(int fd, const std::string& path) {
+bool LockedFile::IsNamed(const std::string& path) const {
   struct stat open_file {};
   struct stat named {};
-  return fd >= 0 && ::fstat(fd, &open_file) == 0 && open_file.st_nlink > 0 &&
+  return fd_ >= 0 && ::fstat(fd_, &open_file) == 0 && open_file.st_nlink > 0 &&
          ::lstat(path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
          named.st_ino == open_file.st_ino;
 }
-
-}  // namespace
-
-bool LockedFile::IsNamed(const std::string& path) const { return Names(fd_, path); }
 
 long long LockedFile::Size() const {
   struct stat info {};
   return fd_ >= 0 && ::fstat(fd_, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
-
-LockedFolder::~LockedFolder() { Close(); }
-
-void LockedFolder::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-LockedFile::Result LockedFolder::Open(const std::string& path) {
-  Close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd_ < 0) return LockedFile::Result::kFailed;
-  for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return LockedFile::Result::kLocked;
-    if (errno != EINTR) break;
-  }
-  const int error = errno;
-  Close();
-  errno = error;
-  if (error == EWOULDBLOCK) return LockedFile::Result::kInUse;
-  return LocksUnsupported(error) ? LockedFile::Result::kNoLocks : LockedFile::Result::kFailed;
-}
-
-bool LockedFolder::IsNamed(const std::string& path) const { return Names(fd_, path); }
 
 }  // namespace korvex::platform

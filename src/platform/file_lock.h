@@ -50,24 +50,4 @@ class LockedFile {
   int fd_ = -1;
 };
 
-// A folder held with flock (a folder cannot be opened for writing, which the locks above need),
-// for folders of the machine's own temporary folder, where flock is seen by every process that
-// shares it.
-class LockedFolder {
- public:
-  LockedFolder() = default;
-  ~LockedFolder();
-  LockedFolder(const LockedFolder&) = delete;
-  LockedFolder& operator=(const LockedFolder&) = delete;
-
-  // Opens the folder (never through a link) and locks it without waiting.
-  LockedFile::Result Open(const std::string& path);
-  // True while `path` still names this very folder.
-  bool IsNamed(const std::string& path) const;
-  void Close();
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace korvex::platform

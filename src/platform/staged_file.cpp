@@ -198,10 +198,13 @@ int StagedFile::Begin(const std::string& final_path) {
   }
   if (exists && S_ISREG(existing.st_mode)) ::fchmod(temp.Descriptor(), existing.st_mode & 07777);
 
+  UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
   std::lock_guard lock(registry.mutex);
   final_path_ = final_path;
   temp_path_ = std::move(temp_path);
   temp_ = std::move(temp);
+  folder_ = std::move(folder_fd);
   placeholder_ = placeholder;
   state_ = State::kPending;
   registry.pending.push_back(this);
@@ -226,6 +229,7 @@ int StagedFile::Publish() {
   if (error == 0) {
     Unreserve(registry, final_path_);  // the name holds the result now
     temp_.Close();
+    folder_.Reset();
     return 0;
   }
   RemoveFiles();
@@ -242,9 +246,24 @@ void StagedFile::Discard() {
 }
 
 void StagedFile::RemoveFiles() {
-  if (StillThere()) ::unlink(temp_path_.c_str());
+  const int folder = folder_.Get() >= 0 ? folder_.Get() : AT_FDCWD;
+  const auto in_folder = [&](const std::string& path) {
+    return folder == AT_FDCWD ? path : NameOf(path);
+  };
+  struct stat written {};
+  struct stat named {};
+  const std::string temp = in_folder(temp_path_);
+  if (temp_.IsOpen() && ::fstat(temp_.Descriptor(), &written) == 0 &&
+      ::fstatat(folder, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+    ::unlinkat(folder, temp.c_str(), 0);
   temp_.Close();
-  if (placeholder_) RemovePlaceholder(final_path_, *placeholder_);
+  const std::string placeholder = in_folder(final_path_);
+  if (placeholder_ && ::fstatat(folder, placeholder.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(named.st_mode) && named.st_size == 0 &&
+      FileIdentity{named.st_dev, named.st_ino} == *placeholder_)
+    ::unlinkat(folder, placeholder.c_str(), 0);
+  folder_.Reset();
 }
 
 void DiscardPendingStagedFiles() {

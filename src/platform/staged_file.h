@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/file_lock.h"
+#include "platform/unique_fd.h"
 
 namespace korvex::platform {
 
@@ -81,12 +82,14 @@ class StagedFile {
   enum class State { kIdle, kPending, kSettled };
 
   // Removes the temporary file while it is still ours, and the placeholder this staged file
-  // made while it is still empty.
+  // made while it is still empty, wherever their folder has gone.
   void RemoveFiles();
 
   std::string final_path_;
   std::string temp_path_;
   LockedFile temp_;  // the temporary file, open and locked while pending
+  // The folder of both files, so that they are removed where it went if it is renamed.
+  UniqueFd folder_;
   // The placeholder this staged file made, to be removed with it.
   std::optional<FileIdentity> placeholder_;
   State state_ = State::kIdle;  // guarded by the registry's lock while pending

@@ -142,7 +142,7 @@ TEST_F(StagedFileTest, PlaceholdersOfAKilledRunAreRemovedByTheNextRun) {
 
 // A temporary file that goes away while it is written (its folder removed and made again, or
 // renamed, or the file removed) is known to be gone: publishing it fails and puts nothing, not
-// even an empty file, under the final name.
+// even an empty file, under the final name, nor leaves anything in a folder that was renamed.
 TEST_F(StagedFileTest, AVanishedTemporaryFileIsNeverPublished) {
   const std::string folder = Root() + "/out";
   const struct {
@@ -172,6 +172,10 @@ TEST_F(StagedFileTest, AVanishedTemporaryFileIsNeverPublished) {
     EXPECT_EQ(file.WrittenSize(), 9);
     EXPECT_EQ(file.Publish(), ENOENT);
     EXPECT_FALSE(fs::exists(folder + "/clip.mp4"));
+    // Nothing is left where the folder went either.
+    if (fs::exists(folder + ".old")) {
+      EXPECT_TRUE(fs::is_empty(folder + ".old"));
+    }
   }
 }
 

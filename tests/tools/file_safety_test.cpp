@@ -72,8 +72,8 @@ TEST_F(FileSafetyTest, AVanishedTemporaryFileFailsTheConversion) {
     EXPECT_EQ(result->status, 1);
     EXPECT_NE(result->err.find("disappeared while it was written"), std::string::npos)
         << result->err;
-    EXPECT_FALSE(fs::exists(Out() + "/clip.avi"));
-    EXPECT_FALSE(fs::exists(Out() + ".old/clip.avi"));
+    EXPECT_TRUE(korvex::testing::FolderEntries(Out()).empty());
+    EXPECT_TRUE(korvex::testing::FolderEntries(Out() + ".old").empty());
   }
 }
 
@@ -95,7 +95,9 @@ TEST_F(FileSafetyTest, AFailedRawConversionKeepsAnExistingEmptyFile) {
                     SamplePath(Sample::kWavTone), output});
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(fs::exists(output), c.existed);
-    if (c.existed) EXPECT_EQ(fs::file_size(output), 0u);
+    if (c.existed) {
+      EXPECT_EQ(fs::file_size(output), 0u);
+    }
     for (const auto& entry : fs::directory_iterator(Root()))
       EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
   }

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <exception>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "engine/engine_exception.h"
 #include "engine/engine_logger.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
 #include "platform/staged_file.h"
@@ -54,51 +54,60 @@ ConversionTask::~ConversionTask() {
   ReleaseOutputNames();  // a task that never ran
 }
 
-bool ConversionTask::OpenTrial() {
-  if (trial_) return true;
+bool ConversionTask::OpenTrial(bool with_outputs) {
+  if (trial_ && (trial_has_outputs_ || !with_outputs || outputs_.empty())) return true;
+  CloseTrial();
   trial_ = std::make_unique<TTranscoder>(sender_);
+  trial_has_outputs_ = with_outputs;
   for (const InputFile& input : inputs_) {
     if (!trial_->AddInput(input.name, input.options ? &*input.options : nullptr)) {
       last_error_ = trial_->ErrorText();
-      trial_.reset();
+      CloseTrial();
       return false;
     }
   }
+  if (!with_outputs) return true;
   for (const OutputFile& output : outputs_) {
     if (!trial_->AddOutput(output.name, output.options ? &*output.options : nullptr)) {
       last_error_ = trial_->ErrorText();
-      trial_->DiscardOutputs();
-      trial_.reset();
+      CloseTrial();
       return false;
     }
   }
   return true;
 }
 
+void ConversionTask::CloseTrial() {
+  if (!trial_) return;
+  trial_->DiscardOutputs();  // what the trial wrote goes; the names the task was given stay
+  trial_->CloseFiles();
+  trial_.reset();
+}
+
 bool ConversionTask::AddInput(std::string_view file_name, const TInputOptions* options) {
-  if (!OpenTrial()) return false;
-  if (!trial_->AddInput(file_name, options)) {
-    last_error_ = trial_->ErrorText();
-    return false;
-  }
-  inputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
-  return true;
+  if (!OpenTrial(true)) return false;
+  const bool added = trial_->AddInput(file_name, options);
+  if (!added) last_error_ = trial_->ErrorText();
+  if (added)
+    inputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
+  // Until an output is added the inputs stay open, to be described.
+  if (!outputs_.empty()) CloseTrial();
+  return added;
 }
 
 bool ConversionTask::AddOutput(std::string_view file_name, const TOutputOptions* options) {
-  if (!OpenTrial()) return false;
+  if (!OpenTrial(true)) return false;
   const bool added = trial_->AddOutput(file_name, options);
   if (!added) last_error_ = trial_->ErrorText();
-  trial_->DiscardOutputs();
-  trial_->CloseFiles();
-  trial_.reset();
+  CloseTrial();
   if (added)
     outputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
   return added;
 }
 
-TMediaProbe& ConversionTask::InputProbe(int index) const {
-  if (!trial_) throw std::out_of_range("The task's inputs are closed until it runs");
+TMediaProbe& ConversionTask::InputProbe(int index) {
+  // A task whose files were closed opens its inputs again to describe them.
+  if (!OpenTrial(false)) throw EngineException(last_error_);
   return trial_->InputProbe(index);
 }
 
@@ -145,7 +154,7 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
   }
   threaded_ = threaded;
   // The trial's files close before the run opens them again.
-  trial_.reset();
+  CloseTrial();
   const char* missing = nullptr;
   if (outputs_.empty())
     missing = "At least one output file must be specified";

@@ -61,8 +61,10 @@ class ConversionTask final : public TranscoderCallouts {
   bool AddInput(std::string_view file_name, const TInputOptions* options);
   bool AddOutput(std::string_view file_name, const TOutputOptions* options);
   const std::string& LastError() const { return last_error_; }
-  // The probe of an input added since the last output; std::out_of_range for any other.
-  TMediaProbe& InputProbe(int index) const;
+  // The probe of an input; a task whose files were closed opens its inputs again for it (they
+  // stay open until the task starts or gets another file). std::out_of_range for an index
+  // that names no input; EngineException when the inputs cannot be opened again.
+  TMediaProbe& InputProbe(int index);
 
   void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
   // Least time between two progress reports; 500,000 µs until set.
@@ -118,8 +120,11 @@ class ConversionTask final : public TranscoderCallouts {
   // Runs one closing step; its failure is recorded like a failure of the task.
   template <typename Step>
   void Guarded(Step step);
-  // Opens the trial transcoder with the files added so far.
-  bool OpenTrial();
+  // Opens the trial transcoder with the inputs added so far, and their outputs when asked;
+  // false with the reason in last_error_.
+  bool OpenTrial(bool with_outputs);
+  // Closes the trial's files; what it wrote goes.
+  void CloseTrial();
   // Opens the task's files for its run; false after recording the failure.
   bool OpenFiles();
   // Gives up the names this process reserved for outputs that were not published.
@@ -142,8 +147,10 @@ class ConversionTask final : public TranscoderCallouts {
   };
   std::vector<InputFile> inputs_;
   std::vector<OutputFile> outputs_;
-  // The files added so far, open while inputs are added; used on the caller's thread only.
+  // The files added so far, opened to try a new file or describe the inputs; used on the
+  // caller's thread only, before the task starts.
   std::unique_ptr<TTranscoder> trial_;
+  bool trial_has_outputs_ = false;
   std::string last_error_;
   HookStep hook_;        // used by the running thread only
   PreviewStep preview_;  // its flags may change from any thread
