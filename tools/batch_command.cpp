@@ -11,7 +11,6 @@
 
 #include "batch_inputs.h"
 #include "engine/bitmap/bitmap24.h"
-#include "engine/bitmap/bmp_file.h"
 #include "engine/converter/media_converter.h"
 #include "engine/options/task_options_text.h"
 #include "format_ini_check.h"
@@ -30,6 +29,7 @@
 #include "workflow/app_settings.h"
 #include "workflow/batch_controller.h"
 #include "workflow/destination_name.h"
+#include "workflow/effects/picture_watermark.h"
 #include "workflow/effects/text_watermark.h"
 #include "workflow/format_catalogue.h"
 #include "workflow/format_profile.h"
@@ -99,7 +99,7 @@ workflow::TWmRec WatermarkOf(const WatermarkArgument& argument) {
   }
   engine::Bitmap24 picture;
   try {
-    picture = engine::ReadBmpFile(argument.text_or_file);
+    picture = workflow::ReadWatermarkPicture(argument.text_or_file);
   } catch (const std::exception& error) {
     throw CommandError(error.what());
   }

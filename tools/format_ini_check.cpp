@@ -1,29 +1,28 @@
 #include "format_ini_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+
+#include "platform/app_paths.h"
+#include "platform/file_replace.h"
+#include "platform/ini_file.h"
+#include "platform/regular_file.h"
 
 namespace korvex::tools {
 
 std::string FormatIniProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-      error = errno;
-    else if (S_ISDIR(info.st_mode))
-      error = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-      error = EINVAL;
-    ::close(fd);
+  platform::RegularFileRead read = platform::ReadRegularFile(path, platform::kMaxIniFileBytes);
+  // A missing file may be the settings folder's fault: it cannot be made, or cannot take the
+  // copy of the delivered profiles.
+  if (read.error == ENOENT || read.error == ENOTDIR) {
+    if (std::string folder_problem = platform::AppDataFolderProblem(platform::FolderOf(path));
+        !folder_problem.empty()) {
+      read.reason = std::move(folder_problem);
+    } else {
+      read = platform::ReadRegularFile(path, platform::kMaxIniFileBytes);  // copied just now
+    }
   }
-  if (error == 0) return "";
-  return "cannot read the format profiles file " + path + ": " + std::strerror(error);
+  if (read.error == 0) return "";
+  return "cannot read the format profiles file " + path + ": " + read.reason;
 }
 
 }  // namespace korvex::tools

@@ -21,6 +21,7 @@
 #include "format_ini_check.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/open_file_limit.h"
 #include "raw_conversion.h"
 #include "workflow/app_settings.h"
 #include "workflow/format_catalogue.h"
@@ -212,6 +213,7 @@ int RunBatch(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  platform::RaiseOpenFileLimit();  // a batch may convert many files at once
   // "--appdata DIR" names the settings folder that --info shows, as it does for a batch.
   int mode = 1;
   if (argc > 3 && std::strcmp(argv[1], "--appdata") == 0 && std::strcmp(argv[3], "--info") == 0) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/app_paths.h"
+#include "platform/open_file_limit.h"
 #include "ui/app/qt_main_thread.h"
 #include "ui/media/player_window.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  platform::RaiseOpenFileLimit();        // the same limit of open files as the converter
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   if (argc != 2) {
     std::cerr << "usage: korvex-play FILE\n";

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/converter/previewer.h"
+#include "platform/open_file_limit.h"
 #include "platform/shell.h"
 #include "ui/app/application_start.h"
 #include "ui/app/korvex_application.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  platform::RaiseOpenFileLimit();  // a long batch converts many files at once
   ui::KorvexApplication application(argc, argv);
   QApplication::setApplicationDisplayName(ui::kApplicationTitle);
   QGuiApplication::setDesktopFileName("com.korvexsoft.VideoConverter");

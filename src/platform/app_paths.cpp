@@ -6,13 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/ini_file.h"
+#include "platform/regular_file.h"
 
 namespace korvex::platform {
 
@@ -41,30 +42,36 @@ bool CanCreateFilesIn(const std::string& folder) {
   return CreateFolderTree(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// The folder chosen; made when missing, or left to AppDataFolderProblem to explain.
 std::string ChooseAppDataFolder() {
   std::string chosen = Env("KORVEX_APPDATA");
-  if (!chosen.empty()) return CreateFolderTree(chosen) ? chosen : "";
+  if (!chosen.empty()) {
+    CreateFolderTree(chosen);
+    return chosen;
+  }
   if (CanCreateFilesIn(kMachineWideFolder)) return kMachineWideFolder;
   std::string data_home = Env("XDG_DATA_HOME");
   if (data_home.empty()) data_home = HomeFolder() + "/.local/share";
   chosen = data_home + "/" + kFolderName;
-  return CreateFolderTree(chosen) ? chosen : "";
+  CreateFolderTree(chosen);
+  return chosen;
 }
 
-void CopyDeliveredFormatIni(const std::string& folder) {
+// Puts the delivered format INI into the folder when it holds none. 0, or the errno of the
+// failure (ENOENT also when nothing was delivered).
+int CopyDeliveredFormatIni(const std::string& folder) {
   std::error_code error;
   std::filesystem::path copy = std::filesystem::path(folder) / kFormatIniName;
-  if (std::filesystem::exists(copy, error)) return;
+  if (std::filesystem::exists(std::filesystem::symlink_status(copy, error))) return 0;
   std::string delivered = DeliveredFormatIniPath();
-  if (delivered.empty()) return;
+  if (delivered.empty()) return ENOENT;
   // The copy appears whole or not at all: a program starting beside this one (another
   // converter run) would otherwise read a half-written file and miss formats. Two programs
   // copying at once put the same bytes in place one after the other. A missing format INI
   // reads as "no choices"; a failed copy leaves exactly that state.
-  std::ifstream source(delivered, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
-  if (source.bad()) return;
-  ReplaceFile(copy.string(), bytes);
+  const RegularFileRead source = ReadRegularFile(delivered, kMaxIniFileBytes);
+  if (source.error != 0) return source.error;
+  return ReplaceFile(copy.string(), source.bytes);
 }
 
 }  // namespace
@@ -99,9 +106,24 @@ std::string DeliveredFormatIniPath() { return DataFilePath(kFormatIniName); }
 
 std::string AppDataFolder() {
   std::string folder = ChooseAppDataFolder();
-  if (folder.empty()) return "";
-  CopyDeliveredFormatIni(folder);
+  if (FolderExists(folder)) CopyDeliveredFormatIni(folder);
   return WithTrailingSlash(folder);
+}
+
+std::string AppDataFolderProblem(const std::string& folder) {
+  std::string name = folder;
+  if (name.size() > 1 && name.back() == '/') name.pop_back();
+  std::error_code error;
+  std::filesystem::create_directories(name, error);
+  if (!FolderExists(name)) {
+    if (!error) error = std::make_error_code(std::errc::not_a_directory);
+    return "the settings folder " + name + " cannot be made: " + std::strerror(error.value());
+  }
+  // A copy that fails only because nothing was delivered leaves the file's own reason.
+  if (const int copied = CopyDeliveredFormatIni(name); copied != 0 && copied != ENOENT)
+    return "the format profiles cannot be copied into the settings folder " + name + ": " +
+           std::strerror(copied);
+  return "";
 }
 
 std::string HomeFolder() {

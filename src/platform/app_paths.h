@@ -16,8 +16,16 @@ inline constexpr const char* kAppIniName = "korvexavimovconverter.ini";
 inline constexpr const char* kFormatIniName = "korvexavimovformat.ini";
 
 // The application-data folder with a trailing "/", created when missing. Also copies the
-// delivered format INI there when the folder holds none. Empty when no folder can be made.
+// delivered format INI there when the folder holds none. A folder that cannot be made is
+// named all the same (never a folder relative to wherever the program runs), so that what is
+// read there is missing and writes fail with its name: AppDataFolderProblem says why.
 std::string AppDataFolder();
+
+// Why the settings folder `folder` holds no format INI that can be read: "" when it holds one
+// (or the file is missing only because no delivered one was found); else, naming the folder,
+// "the settings folder F cannot be made: REASON" or "the format profiles cannot be copied into
+// the settings folder F: REASON" (a full disk, no permission). The copy is tried again.
+std::string AppDataFolderProblem(const std::string& folder);
 
 // A file of the data delivered with the program (the format INI, pictures), from the first
 // of these folders that holds it: $KORVEX_DATA_DIR when set (then only that folder), else

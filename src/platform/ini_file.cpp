@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "platform/text.h"
 
 namespace korvex::platform {
@@ -33,25 +34,14 @@ class FileDescriptor {
   int fd_;
 };
 
-// Reads the whole file into `text`; a missing file is an empty text. False, with errno set
-// and `text` empty, when the file exists but cannot be read to its end.
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  text->clear();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      text->clear();
-      errno = error;
-      return false;
-    }
-    if (n == 0) return true;
-    text->append(buffer, static_cast<size_t>(n));
-  }
+// Reads the whole file into `text`; a missing file is an empty text. False, with `text` empty
+// and the reason in `reason`, when something else has the name or it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* reason = nullptr) {
+  RegularFileRead read = ReadRegularFile(path, kMaxIniFileBytes);
+  *text = std::move(read.bytes);
+  if (read.error == 0 || read.error == ENOENT) return true;
+  if (reason) *reason = std::move(read.reason);
+  return false;
 }
 
 // Writes go through a symbolic link to the file it names, so the link stays a link.
@@ -78,9 +68,11 @@ void RemoveLeftoverTemporaries(int folder_fd, const std::string& target) {
   }
 }
 
-[[noreturn]] void Fail(const std::string& path, int error) {
-  throw IniFileError("Cannot write the settings file " + path + ": " + std::strerror(error));
+[[noreturn]] void Fail(const std::string& path, const std::string& reason) {
+  throw IniFileError("Cannot write the settings file " + path + ": " + reason);
 }
+
+[[noreturn]] void Fail(const std::string& path, int error) { Fail(path, std::strerror(error)); }
 
 }  // namespace
 
@@ -138,7 +130,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   // Read under the lock, so that a concurrent writer's key is part of what we write back.
   // A file that exists but cannot be read is left alone: replacing it would lose its keys.
   std::string old_text;
-  if (!ReadWholeFile(target, &old_text)) Fail(path_, errno);
+  std::string reason;
+  if (!ReadWholeFile(target, &old_text, &reason)) Fail(path_, reason);
   IniDocument doc = IniDocument::Parse(old_text);
   doc.Set(section, key, value);
   const std::string text = doc.Serialize();

@@ -8,6 +8,7 @@
 // writer's read and rename.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,13 +24,18 @@ class IniFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The largest settings or profiles file read: far more than any holds. A larger file, or one
+// that is not a regular file (a named pipe, a device), is not read.
+inline constexpr size_t kMaxIniFileBytes = size_t{16} << 20;
+
 class IniFile {
  public:
   explicit IniFile(std::string path);
 
   const std::string& Path() const { return path_; }
 
-  // A missing or unreadable file, section or key reads as the default.
+  // A missing or unreadable file, section or key reads as the default; so does a file that is
+  // not a regular file or is larger than kMaxIniFileBytes.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
   // A value that is not a whole decimal integer reads as the default.
@@ -40,8 +46,8 @@ class IniFile {
   std::vector<std::string> ReadSectionKeys(std::string_view section) const;
 
   // Each write throws IniFileError when the file cannot be written, or exists but cannot be
-  // read (its keys would be lost), and IniFormatError when the name or value cannot be held
-  // by an INI line; the file is then unchanged.
+  // read (its keys would be lost; a named pipe or a device is never replaced), and IniFormatError
+  // when the name or value cannot be held by an INI line; the file is then unchanged.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);

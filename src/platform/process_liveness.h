@@ -1,19 +1,15 @@
-// Whether a process still runs, for files and folders named after the process that made
-// them: what a process that no longer runs left behind can be cleaned up.
+// Process ids in the names of files and folders that a process makes (temporary files, private
+// folders), which keep the names of different processes apart. Whether such a file is still in
+// use is decided by its lock (file_lock.h), never by the id: in another PID namespace or on
+// another machine the same number means another process, or none.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
 namespace korvex::platform {
-
-// True while a process with this id exists, also one of another user (which may not be
-// signalled, but runs).
-inline bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 // The process id a name part spells: 1 to 9 decimal digits; 0 for anything else.
 inline pid_t ProcessIdOf(std::string_view digits) {

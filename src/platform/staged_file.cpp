@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/process_liveness.h"
+#include "platform/reserved_name_list.h"
 
 namespace korvex::platform {
 
@@ -23,11 +25,14 @@ namespace {
 
 constexpr std::string_view kSuffix = ".part";
 
-// The pending staged files of the process. Every change of a staged file's state happens
-// under `mutex`, so a file is published or discarded exactly once, whichever thread does it.
+// The pending staged files and the reserved names of the process. Every change of a staged
+// file's state happens under `mutex`, so a file is published or discarded exactly once,
+// whichever thread does it.
 struct Registry {
   std::mutex mutex;
   std::vector<StagedFile*> pending;
+  std::map<std::string, FileIdentity> reserved;   // the placeholders this process made
+  std::map<std::string, ReservedNameList> lists;  // of the folders of `reserved`
 };
 
 Registry& TheRegistry() {
@@ -44,8 +49,9 @@ size_t NameMax(const std::string& folder) {
   return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
-// ".<name>.<pid>.<n>.part". A name too long to fit is left out (".." + ...): the temporary
-// file then cannot lead back to a placeholder, which is never guessed.
+// ".<name>.<pid>.<n>.part". The name is left out (".." + ...) when the placeholder is not
+// this process's to remove, or when it is too long to fit: the temporary file then cannot
+// lead back to a placeholder, which is never guessed.
 std::string TemporaryName(const std::string& folder, const std::string& name, unsigned number) {
   const std::string tail =
       "." + std::to_string(::getpid()) + "." + std::to_string(number) + std::string(kSuffix);
@@ -53,13 +59,17 @@ std::string TemporaryName(const std::string& folder, const std::string& name, un
   return "." + (fits ? name : std::string()) + tail;
 }
 
-bool IsEmptyRegularFile(const std::string& path) {
+// The identity of the empty regular file at `path`; nothing for anything else.
+std::optional<FileIdentity> EmptyFileAt(const std::string& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0)
+    return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino};
 }
 
-void RemoveIfEmpty(const std::string& path) {
-  if (IsEmptyRegularFile(path)) ::unlink(path.c_str());
+// Removes the placeholder `path` while it is still the empty file `made`.
+void RemovePlaceholder(const std::string& path, const FileIdentity& made) {
+  if (EmptyFileAt(path) == made) ::unlink(path.c_str());
 }
 
 // The parts of a temporary name: the final name ("" when it was left out) and the process.
@@ -82,55 +92,128 @@ bool ParseTemporaryName(std::string_view entry, TemporaryParts& parts) {
   return parts.pid > 0;
 }
 
+// Creates the temporary file under a new name and locks it. A cleaner may lock and remove a
+// file between its creation and the lock taken here: that file is given up for the next name.
+int CreateLockedTemporary(const std::string& folder, const std::string& name,
+                          std::string& temp_path, LockedFile& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    temp_path = folder + "/" + TemporaryName(folder, name, counter.fetch_add(1));
+    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    const LockedFile::Result locked = temp.Adopt(fd);
+    if (locked == LockedFile::Result::kFailed) {
+      const int error = errno;
+      ::unlink(temp_path.c_str());
+      return error;
+    }
+    if (locked != LockedFile::Result::kInUse && temp.IsNamed(temp_path)) return 0;
+    temp.Close();
+  }
+}
+
+// Creates `path` as a new empty file: 0 and its identity in `made`, or the errno.
+int MakePlaceholder(const std::string& path, struct stat& made) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  const int error = ::fstat(fd, &made) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
+// Forgets a reserved name; the folder's list goes with its last name. Under the registry's lock.
+void Unreserve(Registry& registry, const std::string& path) {
+  if (registry.reserved.erase(path) == 0) return;
+  const std::string folder = FolderOf(path);
+  for (const auto& [other, made] : registry.reserved)
+    if (FolderOf(other) == folder) return;
+  if (const auto list = registry.lists.find(folder); list != registry.lists.end()) {
+    list->second.Remove();
+    registry.lists.erase(list);
+  }
+}
+
 }  // namespace
 
 int ReserveNewFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  ::close(fd);
+  struct stat made {};
+  if (const int error = MakePlaceholder(path, made); error != 0) return error;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  registry.reserved[path] = {made.st_dev, made.st_ino};
+  // Without a list the name is held all the same; only a killed run would leave it behind.
+  const std::string folder = FolderOf(path);
+  auto list = registry.lists.find(folder);
+  if (list == registry.lists.end()) {
+    ReservedNameList created;
+    if (created.Create(folder) != 0) return 0;
+    list = registry.lists.emplace(folder, std::move(created)).first;
+  }
+  list->second.Add(NameOf(path), made);
   return 0;
 }
 
-void ReleaseReservedFile(const std::string& path) { RemoveIfEmpty(path); }
+void ReleaseReservedFile(const std::string& path) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.reserved.find(path);
+  if (found == registry.reserved.end()) return;
+  RemovePlaceholder(path, found->second);
+  Unreserve(registry, path);
+}
 
 StagedFile::~StagedFile() { Discard(); }
 
 int StagedFile::Begin(const std::string& final_path) {
-  static std::atomic<unsigned> counter{0};
+  Registry& registry = TheRegistry();
   struct stat existing {};
   const bool exists = ::stat(final_path.c_str(), &existing) == 0;
+  bool reserved_here = false;
+  {
+    std::lock_guard lock(registry.mutex);
+    reserved_here = registry.reserved.contains(final_path);
+  }
   // Holding the name first makes a failure to write there (no such folder, no permission,
   // a name too long) the final name's own.
-  bool made_placeholder = false;
+  std::optional<FileIdentity> placeholder;
   if (!exists) {
-    const int error = ReserveNewFile(final_path);
+    struct stat made {};
+    const int error = MakePlaceholder(final_path, made);
     if (error != 0 && error != EEXIST) return error;
-    made_placeholder = error == 0;
+    if (error == 0) placeholder = FileIdentity{made.st_dev, made.st_ino};
   }
+  // A temporary name that names the final one lets a cleaner remove the placeholder after a
+  // killed run: only a placeholder of this process may be named so.
+  const bool names_placeholder = placeholder.has_value() || reserved_here;
   const std::string folder = FolderOf(final_path);
-  const std::string name = NameOf(final_path);
   std::string temp_path;
-  int fd = -1;
-  do {
-    temp_path = folder + "/" + TemporaryName(folder, name, counter.fetch_add(1));
-    fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) {
-    const int error = errno;
-    if (made_placeholder) RemoveIfEmpty(final_path);
+  LockedFile temp;
+  if (const int error = CreateLockedTemporary(
+          folder, names_placeholder ? NameOf(final_path) : std::string(), temp_path, temp);
+      error != 0) {
+    if (placeholder) RemovePlaceholder(final_path, *placeholder);
     return error;
   }
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-  ::close(fd);
+  if (exists && S_ISREG(existing.st_mode)) ::fchmod(temp.Descriptor(), existing.st_mode & 07777);
 
-  Registry& registry = TheRegistry();
+  UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
   std::lock_guard lock(registry.mutex);
   final_path_ = final_path;
   temp_path_ = std::move(temp_path);
+  temp_ = std::move(temp);
+  folder_ = std::move(folder_fd);
+  placeholder_ = placeholder;
   state_ = State::kPending;
   registry.pending.push_back(this);
   return 0;
 }
+
+bool StagedFile::StillThere() const { return temp_.IsNamed(temp_path_); }
+
+long long StagedFile::WrittenSize() const { return temp_.Size(); }
 
 int StagedFile::Publish() {
   Registry& registry = TheRegistry();
@@ -138,8 +221,17 @@ int StagedFile::Publish() {
   if (state_ != State::kPending) return 0;
   state_ = State::kSettled;
   std::erase(registry.pending, this);
-  if (::rename(temp_path_.c_str(), final_path_.c_str()) == 0) return 0;
-  const int error = errno;
+  // Renaming by name would otherwise move whatever now has the name, or fail only when the
+  // name is free.
+  const int error = !StillThere()                                            ? ENOENT
+                    : ::rename(temp_path_.c_str(), final_path_.c_str()) == 0 ? 0
+                                                                             : errno;
+  if (error == 0) {
+    Unreserve(registry, final_path_);  // the name holds the result now
+    temp_.Close();
+    folder_.Reset();
+    return 0;
+  }
   RemoveFiles();
   return error;
 }
@@ -153,9 +245,25 @@ void StagedFile::Discard() {
   RemoveFiles();
 }
 
-void StagedFile::RemoveFiles() const {
-  ::unlink(temp_path_.c_str());
-  RemoveIfEmpty(final_path_);
+void StagedFile::RemoveFiles() {
+  const int folder = folder_.Get() >= 0 ? folder_.Get() : AT_FDCWD;
+  const auto in_folder = [&](const std::string& path) {
+    return folder == AT_FDCWD ? path : NameOf(path);
+  };
+  struct stat written {};
+  struct stat named {};
+  const std::string temp = in_folder(temp_path_);
+  if (temp_.IsOpen() && ::fstat(temp_.Descriptor(), &written) == 0 &&
+      ::fstatat(folder, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == written.st_dev && named.st_ino == written.st_ino)
+    ::unlinkat(folder, temp.c_str(), 0);
+  temp_.Close();
+  const std::string placeholder = in_folder(final_path_);
+  if (placeholder_ && ::fstatat(folder, placeholder.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(named.st_mode) && named.st_size == 0 &&
+      FileIdentity{named.st_dev, named.st_ino} == *placeholder_)
+    ::unlinkat(folder, placeholder.c_str(), 0);
+  folder_.Reset();
 }
 
 void DiscardPendingStagedFiles() {
@@ -166,6 +274,10 @@ void DiscardPendingStagedFiles() {
     file->RemoveFiles();
   }
   registry.pending.clear();
+  for (const auto& [path, made] : registry.reserved) RemovePlaceholder(path, made);
+  registry.reserved.clear();
+  for (auto& [folder, list] : registry.lists) list.Remove();
+  registry.lists.clear();
 }
 
 void RemoveStaleStagedFiles(const std::string& folder) {
@@ -174,12 +286,26 @@ void RemoveStaleStagedFiles(const std::string& folder) {
   std::vector<std::string> entries;
   while (const dirent* entry = ::readdir(listing.get())) entries.emplace_back(entry->d_name);
   for (const std::string& entry : entries) {
+    if (IsReservedNameList(entry)) {
+      RemoveStaleReservedNameList(folder, entry);
+      continue;
+    }
     TemporaryParts parts;
-    if (!ParseTemporaryName(entry, parts) || ProcessRuns(parts.pid)) continue;
-    // Of several cleaners only the one whose removal succeeds goes on to the placeholder, so
-    // a name that a new run reserved after the first cleaner freed it is never touched.
-    if (::unlink((folder + "/" + entry).c_str()) != 0) continue;
-    if (!parts.name.empty()) RemoveIfEmpty(folder + "/" + parts.name);
+    if (!ParseTemporaryName(entry, parts)) continue;
+    // Holding the lock makes this cleaner the only one that may remove the file; the name must
+    // still lead to the file locked, which another cleaner may have removed meanwhile.
+    const std::string path = folder + "/" + entry;
+    LockedFile leftover;
+    if (leftover.Open(path) != LockedFile::Result::kLocked || !leftover.IsNamed(path)) continue;
+    if (::unlink(path.c_str()) != 0) continue;
+    if (parts.name.empty()) continue;
+    // The placeholder goes with it unless this process has reserved the name again since.
+    const std::string placeholder = folder + "/" + parts.name;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    if (const auto empty = EmptyFileAt(placeholder);
+        empty && !registry.reserved.contains(placeholder))
+      ::unlink(placeholder.c_str());
   }
 }
 

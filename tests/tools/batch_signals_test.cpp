@@ -111,9 +111,9 @@ TEST_F(BatchSignalsTest, SecondSignalEndsItLeavingNothingPartial) {
   EXPECT_TRUE(SettingsFoldersOf(run.Pid()).empty());
 }
 
-// A killed run cannot clean up: it leaves only a hidden temporary file and the empty file
-// that held the name, never a broken file that looks like a result. The next run into the
-// folder removes both, and the killed run's settings folder.
+// A killed run cannot clean up: it leaves only a hidden temporary file, the empty file that
+// held the name and the hidden list of its names, never a broken file that looks like a
+// result. The next run into the folder removes them all, and the killed run's settings folder.
 TEST_F(BatchSignalsTest, KilledRunLeavesOnlyWhatTheNextRunRemoves) {
   pid_t killed = 0;
   {
@@ -124,11 +124,12 @@ TEST_F(BatchSignalsTest, KilledRunLeavesOnlyWhatTheNextRunRemoves) {
     ASSERT_TRUE(run.Wait(kHangLimit));
   }
   const std::vector<std::string> left = FolderEntries(Out());
-  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(left.size(), 3u);
   for (const std::string& name : left) {
     SCOPED_TRACE(name);
-    const bool temporary = name.starts_with(".") && name.ends_with(".part");
-    EXPECT_TRUE(temporary || fs::file_size(Out() + "/" + name) == 0);
+    const bool hidden =
+        name.starts_with(".") && (name.ends_with(".part") || name.ends_with(".names"));
+    EXPECT_TRUE(hidden || fs::file_size(Out() + "/" + name) == 0);
   }
   EXPECT_EQ(SettingsFoldersOf(killed).size(), 1u);
 

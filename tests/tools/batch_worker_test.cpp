@@ -411,10 +411,13 @@ TEST_F(BatchWorkerTest, RunAfterAKilledOneConvertsExactlyTheRest) {
     ASSERT_TRUE(killed.Wait(std::chrono::seconds(30)));
   }
   // The files before the long one are finished; the others' names are held by empty files,
-  // and the long one's temporary output is there.
+  // listed in the run's list of names, and the long one's temporary output is there.
   std::set<std::string> finished, held, temporary;
+  int name_lists = 0;
   for (const auto& [name, identity] : FilesBelow(out)) {
-    if (name.starts_with(".")) {
+    if (name.starts_with(".") && name.ends_with(".names")) {
+      ++name_lists;
+    } else if (name.starts_with(".")) {
       temporary.insert(name.substr(0, name.find(".avi.") + 4));
     } else {
       (fs::file_size(out + "/" + name) > 0 ? finished : held).insert(name);
@@ -423,6 +426,7 @@ TEST_F(BatchWorkerTest, RunAfterAKilledOneConvertsExactlyTheRest) {
   EXPECT_EQ(finished, (std::set<std::string>{"first.avi", "second.avi"}));
   EXPECT_EQ(held, (std::set<std::string>{"long.avi", "third.avi", "fourth.avi"}));
   EXPECT_TRUE(temporary.contains(".long.avi"));
+  EXPECT_EQ(name_lists, 1);
   for (const std::string& name : temporary) EXPECT_TRUE(held.contains(name.substr(1))) << name;
   EXPECT_EQ(json::parse(ReadFile(Root() + "/report.json")).at("state"), "running");
 

@@ -55,7 +55,8 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
 
 RunningConvert::RunningConvert(const std::vector<std::string>& arguments,
                                const std::string& scratch_folder,
-                               std::optional<size_t> file_size_limit)
+                               std::optional<size_t> file_size_limit,
+                               std::optional<size_t> open_file_limit)
     : out_path_(scratch_folder + "/running.out"), err_path_(scratch_folder + "/running.err") {
   std::vector<std::string> words = {KORVEX_CONVERT};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -75,6 +76,10 @@ RunningConvert::RunningConvert(const std::vector<std::string>& arguments,
       const rlimit limit{*file_size_limit, *file_size_limit};
       ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (open_file_limit) {
+      const rlimit limit{*open_file_limit, *open_file_limit};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -29,9 +29,11 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
 // it runs. Standard input is empty; standard output and error go to files in `scratch_folder`.
 class RunningConvert {
  public:
-  // A `file_size_limit` in bytes makes every write beyond it fail, as on a full disk.
+  // A `file_size_limit` in bytes makes every write beyond it fail, as on a full disk; an
+  // `open_file_limit` is both the soft and the hard limit on open files.
   RunningConvert(const std::vector<std::string>& arguments, const std::string& scratch_folder,
-                 std::optional<size_t> file_size_limit = std::nullopt);
+                 std::optional<size_t> file_size_limit = std::nullopt,
+                 std::optional<size_t> open_file_limit = std::nullopt);
   // A process still running is killed.
   ~RunningConvert();
   RunningConvert(const RunningConvert&) = delete;

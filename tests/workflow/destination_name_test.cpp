@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/file_lock.h"
 #include "support/fake_dialogs.h"
 #include "support/finished_process.h"
 #include "support/temp_environment.h"
@@ -123,7 +124,7 @@ TEST_F(DestinationNameTest, NamesTakenAtOnceAreAllDifferent) {
 
 // A conversion killed while it wrote left its hidden temporary file and the empty file that
 // held its name; the next name taken in that folder frees both, but never touches what a
-// running process (this one) is writing.
+// running conversion (one that holds its temporary file locked) is writing.
 TEST_F(DestinationNameTest, LeftoversOfKilledConversionsAreRemoved) {
   const pid_t gone = testing::FinishedProcessId();
   const std::string stale = ".clip_(new).mp4." + std::to_string(gone) + ".0.part";
@@ -132,6 +133,8 @@ TEST_F(DestinationNameTest, LeftoversOfKilledConversionsAreRemoved) {
   WriteFile(Out() + "/" + stale, "partial");
   Touch("clip_(new_1).mp4");
   WriteFile(Out() + "/" + running, "partial");
+  platform::LockedFile running_lock;
+  ASSERT_EQ(running_lock.Open(Out() + "/" + running), platform::LockedFile::Result::kLocked);
   Touch("other.mp4");
 
   EXPECT_EQ(ReserveDestinationName("/v/clip.avi", ".mp4", *settings_, dialogs_),

@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "engine/bitmap/bitmap24.h"
+#include "engine/bitmap/picture_file.h"
 
 namespace korvex::engine {
 
 // Throws BitmapError "Cannot read the picture <path>: <reason>" for a file that cannot be
 // read, is truncated or malformed, is larger than kMaxBitmapSide a side, or has a format
-// the reader does not take.
-Bitmap24 ReadBmpFile(const std::string& path);
+// the reader does not take; also for a file larger than `max_bytes` or one that is not a
+// regular file.
+Bitmap24 ReadBmpFile(const std::string& path, size_t max_bytes = kMaxPictureFileBytes);
 // The same for a picture in memory; the message starts "Cannot decode the BMP picture".
 Bitmap24 DecodeBmp(std::span<const uint8_t> bytes);
 

@@ -337,8 +337,8 @@ Bitmap24 DecodeBmp(std::span<const uint8_t> bytes) {
   return BmpReader(bytes, "Cannot decode the BMP picture").Read();
 }
 
-Bitmap24 ReadBmpFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadPictureFile(path);
+Bitmap24 ReadBmpFile(const std::string& path, size_t max_bytes) {
+  const std::vector<uint8_t> bytes = ReadPictureFile(path, max_bytes);
   return BmpReader(bytes, "Cannot read the picture " + path).Read();
 }
 

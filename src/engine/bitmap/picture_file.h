@@ -12,8 +12,10 @@ namespace korvex::engine {
 inline constexpr size_t kMaxPictureFileBytes = (size_t{1} << 30) + (size_t{1} << 20);
 
 // The whole file. Throws BitmapError "Cannot read the picture <path>: <reason>" when it
-// cannot be read or is larger than kMaxPictureFileBytes.
-std::vector<uint8_t> ReadPictureFile(const std::string& path);
+// cannot be read, is not a regular file (a named pipe or a device is never waited for) or is
+// larger than `max_bytes`.
+std::vector<uint8_t> ReadPictureFile(const std::string& path,
+                                     size_t max_bytes = kMaxPictureFileBytes);
 
 // Replaces the file with `bytes` atomically: they go to a new file in the same folder, which
 // is then renamed over `path`, so a failed write never leaves a partial picture behind.

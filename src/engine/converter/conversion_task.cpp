@@ -5,8 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/engine_exception.h"
 #include "engine/engine_logger.h"
 #include "engine/frame_hooks/frame_hook_modules.h"
+#include "platform/staged_file.h"
 
 namespace korvex::engine {
 
@@ -49,6 +51,84 @@ ConversionTask::~ConversionTask() {
   }
   JoinUnlessSelf(worker);
   JoinUnlessSelf(termination);
+  ReleaseOutputNames();  // a task that never ran
+}
+
+bool ConversionTask::OpenTrial(bool with_outputs) {
+  if (trial_ && (trial_has_outputs_ || !with_outputs || outputs_.empty())) return true;
+  CloseTrial();
+  trial_ = std::make_unique<TTranscoder>(sender_);
+  trial_has_outputs_ = with_outputs;
+  for (const InputFile& input : inputs_) {
+    if (!trial_->AddInput(input.name, input.options ? &*input.options : nullptr)) {
+      last_error_ = trial_->ErrorText();
+      CloseTrial();
+      return false;
+    }
+  }
+  if (!with_outputs) return true;
+  for (const OutputFile& output : outputs_) {
+    if (!trial_->AddOutput(output.name, output.options ? &*output.options : nullptr)) {
+      last_error_ = trial_->ErrorText();
+      CloseTrial();
+      return false;
+    }
+  }
+  return true;
+}
+
+void ConversionTask::CloseTrial() {
+  if (!trial_) return;
+  trial_->DiscardOutputs();  // what the trial wrote goes; the names the task was given stay
+  trial_->CloseFiles();
+  trial_.reset();
+}
+
+bool ConversionTask::AddInput(std::string_view file_name, const TInputOptions* options) {
+  if (!OpenTrial(true)) return false;
+  const bool added = trial_->AddInput(file_name, options);
+  if (!added) last_error_ = trial_->ErrorText();
+  if (added)
+    inputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
+  // Until an output is added the inputs stay open, to be described.
+  if (!outputs_.empty()) CloseTrial();
+  return added;
+}
+
+bool ConversionTask::AddOutput(std::string_view file_name, const TOutputOptions* options) {
+  if (!OpenTrial(true)) return false;
+  const bool added = trial_->AddOutput(file_name, options);
+  if (!added) last_error_ = trial_->ErrorText();
+  CloseTrial();
+  if (added)
+    outputs_.push_back({std::string(file_name), options ? std::optional(*options) : std::nullopt});
+  return added;
+}
+
+TMediaProbe& ConversionTask::InputProbe(int index) {
+  // A task whose files were closed opens its inputs again to describe them.
+  if (!OpenTrial(false)) throw EngineException(last_error_);
+  return trial_->InputProbe(index);
+}
+
+bool ConversionTask::OpenFiles() {
+  for (const InputFile& input : inputs_) {
+    if (!transcoder_.AddInput(input.name, input.options ? &*input.options : nullptr)) {
+      Fail(transcoder_.ErrorText());
+      return false;
+    }
+  }
+  for (const OutputFile& output : outputs_) {
+    if (!transcoder_.AddOutput(output.name, output.options ? &*output.options : nullptr)) {
+      Fail(transcoder_.ErrorText());
+      return false;
+    }
+  }
+  return true;
+}
+
+void ConversionTask::ReleaseOutputNames() const {
+  for (const OutputFile& output : outputs_) platform::ReleaseReservedFile(output.name);
 }
 
 std::string ConversionTask::ErrorMessage() const {
@@ -73,10 +153,12 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
     return;
   }
   threaded_ = threaded;
+  // The trial's files close before the run opens them again.
+  CloseTrial();
   const char* missing = nullptr;
-  if (transcoder_.OutputCount() == 0)
+  if (outputs_.empty())
     missing = "At least one output file must be specified";
-  else if (transcoder_.InputCount() == 0)
+  else if (inputs_.empty())
     missing = "At least one input file must be specified";
   if (missing) {
     Fail(missing);
@@ -105,7 +187,8 @@ void ConversionTask::Start(bool threaded, platform::TThreadPriority priority) {
 
 void ConversionTask::Run() {
   try {
-    transcoder_.Transcode();
+    // A task stopped before it started opens nothing.
+    if (!transcoder_.StopRequested() && OpenFiles()) transcoder_.Transcode();
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -117,6 +200,7 @@ void ConversionTask::Run() {
   Guarded([this] { transcoder_.CloseFiles(); });
   // An output that could not be put in place leaves the task unfinished.
   if (has_error_) finished_ = false;
+  ReleaseOutputNames();
   Guarded([this] {
     hook_.Reset();
     preview_.Reset();
@@ -127,6 +211,7 @@ void ConversionTask::Run() {
 void ConversionTask::EndUnrun() {
   // A task that never ran leaves no empty output file behind.
   Guarded([this] { transcoder_.CloseFiles(); });
+  ReleaseOutputNames();
   Terminate();
 }
 

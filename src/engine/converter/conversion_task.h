@@ -6,14 +6,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/converter/converter_events.h"
 #include "engine/converter/hook_step.h"
 #include "engine/converter/preview_step.h"
 #include "engine/converter/task_signals.h"
+#include "engine/media_probe.h"
+#include "engine/options/task_options.h"
 #include "engine/transcoder/transcoder.h"
 #include "engine/transcoder/transcoder_callouts.h"
 #include "platform/thread_priority.h"
@@ -47,7 +53,18 @@ class ConversionTask final : public TranscoderCallouts {
   ConversionTask(const ConversionTask&) = delete;
   ConversionTask& operator=(const ConversionTask&) = delete;
 
-  TTranscoder& Transcoder() { return transcoder_; }
+  // The task's files. An input is opened at once, to be described (InputProbe); an output is
+  // tried at once on the inputs, so that refused options or an unwritable file are known
+  // before the run. Then every file is closed again: a task holds no file before it starts,
+  // when it opens them anew, nor after it has ended, so a batch of any length needs
+  // descriptors only for the tasks that run. False leaves the reason in LastError().
+  bool AddInput(std::string_view file_name, const TInputOptions* options);
+  bool AddOutput(std::string_view file_name, const TOutputOptions* options);
+  const std::string& LastError() const { return last_error_; }
+  // The probe of an input; a task whose files were closed opens its inputs again for it (they
+  // stay open until the task starts or gets another file). std::out_of_range for an index
+  // that names no input; EngineException when the inputs cannot be opened again.
+  TMediaProbe& InputProbe(int index);
 
   void SetPreviewFlags(uint8_t flags) { preview_.SetFlags(flags); }
   // Least time between two progress reports; 500,000 µs until set.
@@ -103,13 +120,38 @@ class ConversionTask final : public TranscoderCallouts {
   // Runs one closing step; its failure is recorded like a failure of the task.
   template <typename Step>
   void Guarded(Step step);
+  // Opens the trial transcoder with the inputs added so far, and their outputs when asked;
+  // false with the reason in last_error_.
+  bool OpenTrial(bool with_outputs);
+  // Closes the trial's files; what it wrote goes.
+  void CloseTrial();
+  // Opens the task's files for its run; false after recording the failure.
+  bool OpenFiles();
+  // Gives up the names this process reserved for outputs that were not published.
+  void ReleaseOutputNames() const;
   // Closes the files of a task that ends without running, then terminates it.
   void EndUnrun();
   void Terminate();
 
   TaskOwner& owner_;
   const TEngineComponent* sender_;
-  TTranscoder transcoder_;
+  TTranscoder transcoder_;  // opens the files when the task starts
+  // The files added, opened again when the task starts.
+  struct InputFile {
+    std::string name;
+    std::optional<TInputOptions> options;
+  };
+  struct OutputFile {
+    std::string name;
+    std::optional<TOutputOptions> options;
+  };
+  std::vector<InputFile> inputs_;
+  std::vector<OutputFile> outputs_;
+  // The files added so far, opened to try a new file or describe the inputs; used on the
+  // caller's thread only, before the task starts.
+  std::unique_ptr<TTranscoder> trial_;
+  bool trial_has_outputs_ = false;
+  std::string last_error_;
   HookStep hook_;        // used by the running thread only
   PreviewStep preview_;  // its flags may change from any thread
 

@@ -89,8 +89,8 @@ int TCustomMediaConverter::AddTask(const std::string& file_name, const TInputOpt
   try {
     TaskOwner& owner = *this;
     auto task = std::make_shared<ConversionTask>(owner, this, PreviewFlags());
-    if (!task->Transcoder().AddInput(file_name, options)) {
-      last_err_msg_ = task->Transcoder().ErrorText();
+    if (!task->AddInput(file_name, options)) {
+      last_err_msg_ = task->LastError();
       return -1;
     }
     std::lock_guard lock(state_mutex_);
@@ -111,8 +111,8 @@ bool TCustomMediaConverter::SetOutputFile(int task_index, const std::string& fil
     task = TaskAt(task_index);
   }
   try {
-    if (task->Transcoder().AddOutput(file_name, options)) return true;
-    last_err_msg_ = task->Transcoder().ErrorText();
+    if (task->AddOutput(file_name, options)) return true;
+    last_err_msg_ = task->LastError();
   } catch (const std::exception& error) {
     last_err_msg_ = error.what();
   }
@@ -157,7 +157,7 @@ TMediaProbe& TCustomMediaConverter::AVProbes(int task_index, int file_index) con
     std::lock_guard lock(state_mutex_);
     task = TaskAt(task_index);
   }
-  return task->Transcoder().InputProbe(file_index);
+  return task->InputProbe(file_index);
 }
 
 int TCustomMediaConverter::IndexOf(const ConversionTask& task) const {

@@ -96,7 +96,8 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   void Resume();
 
   int TasksCount() const;
-  // The probe of an input of a task, filled when the input was opened.
+  // The probe of an input of a task, filled when the input was opened; only until an output is
+  // added (std::out_of_range after that), since a task then closes its files until it runs.
   TMediaProbe& AVProbes(int task_index, int file_index) const;
   const std::string& LastErrMsg() const { return last_err_msg_; }
   TMediaProbe& AVProbe() { return probe_; }

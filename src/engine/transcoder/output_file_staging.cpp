@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "engine/engine_exception.h"
 #include "engine/engine_texts.h"
 #include "engine/file_names.h"
 #include "platform/file_replace.h"
+#include "platform/staged_file.h"
 
 namespace korvex::engine {
 
@@ -19,6 +21,12 @@ bool Stageable(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
   return S_ISREG(info.st_mode);
+}
+
+std::string VanishedText(const platform::StagedFile& staged) {
+  return "The temporary file " + staged.WritePath() + " of " + staged.FinalPath() +
+         " disappeared while it was written (its folder was removed, renamed or replaced, or "
+         "another program removed it): nothing of the conversion was kept";
 }
 
 }  // namespace
@@ -41,15 +49,20 @@ int OpenOutputFileIo(OutputFile& file, const std::string& library_name) {
 void SettleOutputFile(OutputFile& file, bool keep) {
   if (!file.staged) return;
   const std::unique_ptr<platform::StagedFile> staged = std::move(file.staged);
-  struct stat written {};
-  const bool has_content =
-      ::stat(staged->WritePath().c_str(), &written) == 0 && written.st_size > 0;
+  // Whatever was written into a file that has gone is lost: a task that would have kept it
+  // fails, rather than report a result that is not there.
+  if (!staged->StillThere()) {
+    staged->Discard();
+    if (keep) throw EngineException(VanishedText(*staged));
+    return;
+  }
   // A file that holds nothing is no conversion result, whatever ended the task.
-  if (!keep || !has_content) {
+  if (!keep || staged->WrittenSize() <= 0) {
     staged->Discard();
     return;
   }
   const int error = staged->Publish();
+  if (error == ENOENT) throw EngineException(VanishedText(*staged));
   if (error != 0) throw EngineException(ErrorText(file.name, AVERROR(error)));
 }
 

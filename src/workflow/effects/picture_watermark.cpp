@@ -6,11 +6,15 @@
 
 namespace korvex::workflow {
 
+engine::Bitmap24 ReadWatermarkPicture(const std::string& file) {
+  return engine::ReadBmpFile(file, kMaxWatermarkFileBytes);
+}
+
 const engine::Bitmap24* WatermarkPictures::Picture(const std::string& file) {
   auto [entry, added] = pictures_.try_emplace(file);
   if (added) {
     try {
-      entry->second = engine::ReadBmpFile(file);
+      entry->second = ReadWatermarkPicture(file);
     } catch (const engine::BitmapError&) {
       // A missing or broken picture must not stop the conversion on the worker thread; the
       // frames simply go out without this watermark.

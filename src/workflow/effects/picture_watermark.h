@@ -1,6 +1,7 @@
 // Picture watermarks: a BMP file blended over the frame at its own size.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,14 @@
 #include "workflow/watermark_entry.h"
 
 namespace korvex::workflow {
+
+// The largest watermark picture file read: a 32-bit BMP of 8192 x 8192 pixels with its headers,
+// larger than any output picture.
+inline constexpr size_t kMaxWatermarkFileBytes = (size_t{256} << 20) + (size_t{1} << 20);
+
+// The watermark picture in `file`, read only from a regular file of at most
+// kMaxWatermarkFileBytes. Throws engine::BitmapError with the reason.
+engine::Bitmap24 ReadWatermarkPicture(const std::string& file);
 
 // The pictures of a job's watermarks, each file read once for the whole conversion rather than
 // once per frame. A file that cannot be read or decoded is remembered as such.
