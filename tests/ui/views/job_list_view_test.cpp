@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
@@ -28,6 +30,55 @@ using workflow::JobRow;
 JobRow Row(const std::string& path) { return JobRow{path, "12", "10", "out.mp4", "", true, {}}; }
 
 QColor Pixel(const QImage& image, QPoint point) { return image.pixelColor(point); }
+
+// A path that does not fit loses letters of its folders first: its file name stays whole as
+// long as it fits, then it is shortened in its middle too; the tooltip holds the whole path.
+TEST(JobRowDelegateTest, ASourcePathKeepsItsFileNameWholeAsLongAsItFits) {
+  const QString path = "/home/user/videos/holiday/anamorphic_pal_16x9.mpg";
+  const QString name = "anamorphic_pal_16x9.mpg";
+  const QString ellipsis(QChar(0x2026));
+  const QFontMetrics metrics(QApplication::font());
+  const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+  const struct {
+    const char* name;
+    int width;
+    QString shown_exactly;  // empty: checked by the rules below
+    bool name_whole;
+  } cases[] = {
+      {"Fits", width(path), path, true},
+      {"WiderThanThePath", width(path) + 50, path, true},
+      {"SomeFoldersFit", width("/home/user/vi" + ellipsis + "/" + name), "", true},
+      {"OnlyTheEllipsisOfTheFolders", width(ellipsis + "/" + name), ellipsis + "/" + name, true},
+      {"OnlyTheName", width(name), name, true},
+      {"NotEvenTheName", width(name) / 2, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = JobRowDelegate::ShownText(path, 0, metrics, c.width);
+    EXPECT_LE(width(shown), c.width) << shown.toStdString();
+    if (!c.shown_exactly.isEmpty()) {
+      EXPECT_EQ(shown, c.shown_exactly);
+    }
+    if (c.name_whole) {
+      EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    } else {
+      EXPECT_TRUE(shown.contains(ellipsis) && shown.endsWith(".mpg")) << shown.toStdString();
+    }
+    if (c.shown_exactly.isEmpty() && c.name_whole) {
+      // The folders' start and end stay, their middle goes.
+      EXPECT_TRUE(shown.startsWith("/ho") && shown.contains(ellipsis)) << shown.toStdString();
+      EXPECT_GT(width(shown), width(ellipsis + "/" + name));
+    }
+  }
+  // Other columns lose their end.
+  EXPECT_EQ(JobRowDelegate::ShownText("clip_(new)_ipod.mp4", 3, metrics, width("clip_(new)")),
+            metrics.elidedText("clip_(new)_ipod.mp4", Qt::ElideRight, width("clip_(new)")));
+
+  JobList list;
+  JobListModel model(list);
+  list.Append(Row(path.toStdString()));
+  EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), path);
+}
 
 TEST(JobListModelTest, ColumnsExistWhileTheListHasRows) {
   JobList list;
