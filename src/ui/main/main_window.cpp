@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -148,8 +149,12 @@ void TfrmMain::AddFiles() {
 
 void TfrmMain::AddDroppedPaths(const QStringList& paths) {
   std::vector<std::string> files;
-  for (const QString& path : paths) files.push_back(path.toStdString());
-  if (workflow::AddDroppedPaths(jobs_, files, AddContext(), LibraryFolder()) > 0)
+  for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
+  AddDroppedPaths(files);
+}
+
+void TfrmMain::AddDroppedPaths(const std::vector<std::string>& paths) {
+  if (workflow::AddDroppedPaths(jobs_, paths, AddContext(), LibraryFolder()) > 0)
     EnableListCommands();
 }
 
