@@ -1,7 +1,6 @@
 #include "ui/main/main_window.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -145,12 +144,6 @@ void TfrmMain::AddFiles() {
   if (workflow::RunAddCommand(jobs_, AddContext(), LibraryFolder()) == 0) return;
   EnableListCommands();
   preview_->FilesAdded();
-}
-
-void TfrmMain::AddDroppedPaths(const QStringList& paths) {
-  std::vector<std::string> files;
-  for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
-  AddDroppedPaths(files);
 }
 
 void TfrmMain::AddDroppedPaths(const std::vector<std::string>& paths) {

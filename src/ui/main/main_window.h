@@ -69,9 +69,8 @@ class TfrmMain : public QWidget {
 
   // The commands.
   void AddFiles();
-  void AddDroppedPaths(const QStringList& paths);
-  // The same for paths given as the system's bytes (the command line's), which keep names
-  // that are not UTF-8.
+  // Paths as the system's bytes (dropped, or from the command line), which keep names that
+  // are not UTF-8.
   void AddDroppedPaths(const std::vector<std::string>& paths);
   void RemoveSelected();
   void ClearList();

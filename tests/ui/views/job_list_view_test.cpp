@@ -264,8 +264,10 @@ TEST_F(JobListViewTest, DroppedLocalFilesAndFoldersAreReported) {
   EXPECT_FALSE(refused.isAccepted());
 
   QMimeData files;
+  // A file manager writes a name that is not UTF-8 percent-encoded byte for byte.
   files.setUrls({QUrl::fromLocalFile("/videos/a clip.avi"), QUrl("https://example.org/b.avi"),
-                 QUrl::fromLocalFile("/videos/folder")});
+                 QUrl::fromLocalFile("/videos/folder"), QUrl("file:///videos/caf%E9_%FF.avi"),
+                 QUrl::fromLocalFile("/videos/\u00e9t\u00e9.avi")});
   QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
   QCoreApplication::sendEvent(view.viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -274,8 +276,10 @@ TEST_F(JobListViewTest, DroppedLocalFilesAndFoldersAreReported) {
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);  // a move would let the file manager delete
   ASSERT_EQ(dropped.size(), 1);
-  EXPECT_EQ(dropped.at(0).at(0).toStringList(),
-            (QStringList{"/videos/a clip.avi", "/videos/folder"}));
+  EXPECT_EQ(
+      dropped.at(0).at(0).value<std::vector<std::string>>(),
+      (std::vector<std::string>{"/videos/a clip.avi", "/videos/folder", "/videos/caf\xe9_\xff.avi",
+                                "/videos/\xc3\xa9t\xc3\xa9.avi"}));
 }
 
 TEST_F(JobListViewTest, RowsAreStripedAndTheSelectedRowIsFramed) {
