@@ -258,6 +258,31 @@ TEST_F(MainWindowPreviewTest, SpaceTogglesPlaybackAndArrowsStepFiveSeconds) {
   EXPECT_FALSE(Player().Paused());
 }
 
+// Key frames 10 s apart: each Right shows the picture 5 s further on, never the key frame
+// before it (paused, so that only the steps move the picture).
+TEST_F(MainWindowPreviewTest, RightStepsForwardInAFileWithKeyFramesFarApart) {
+  AddAndPlay({SamplePath(Sample::kAviLongGop)});
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* picture = Find<QWidget>("imgPreview");
+  picture->setFocus();
+  Click("imgbtnPause");
+  Player().Seek(1'000'000, {engine::sfBackward}, true);
+  int64_t shown = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    Player().CurrentFrame(shown);
+    return shown >= 1'000'000 && shown < 1'100'000;
+  })) << shown;
+  for (const int64_t target : {6'000'000, 11'000'000}) {
+    QTest::keyClick(picture, Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] {
+      Player().CurrentFrame(shown);
+      return shown >= target && shown < target + 100'000;
+    })) << "target "
+        << target << ", shown " << shown;
+  }
+}
+
 TEST_F(MainWindowPreviewTest, VolumeAndMuteAreKeptInTheSettingsAndRestored) {
   controls::TTrackBar2& volume = Bar("trcVolume");
   const int x = (volume.width() - 20) / 4;
