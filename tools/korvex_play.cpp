@@ -1,13 +1,13 @@
 // korvex-play FILE: plays a media file in a window with the player, for trying the player by
-// hand. Exit status 0 when the window was closed, 1 when the file could not be opened (the
-// reason on standard error), 2 for wrong arguments.
+// hand. Exit status 0 when the window was closed, 1 when the file could not be opened or there
+// is no display (the reason on standard error), 2 for wrong arguments.
 #include <QApplication>
-#include <QFile>
 #include <cstring>
 #include <iostream>
 
 #include "platform/app_paths.h"
 #include "platform/open_file_limit.h"
+#include "ui/app/display_check.h"
 #include "ui/app/qt_main_thread.h"
 #include "ui/media/player_window.h"
 
@@ -23,8 +23,8 @@ void PrintUsage() {
                "\n"
                "  --help   show this text\n"
                "\n"
-               "The status is 0 when the window was closed, 1 when the file could not be opened,\n"
-               "2 for wrong arguments.\n";
+               "The status is 0 when the window was closed, 1 when the file could not be opened\n"
+               "or there is no display, 2 for wrong arguments.\n";
 }
 
 }  // namespace
@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::RaiseOpenFileLimit();        // the same limit of open files as the converter
+  ui::DisplayCheck display_check("korvex-play", argc, argv);
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  display_check.Passed();
   if (argc != 2) {
     std::cerr << "usage: korvex-play FILE\n";
     return 2;
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
     std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
     return 1;
   }
-  if (!window.Open(QFile::decodeName(argv[1]))) {
+  if (!window.Open(argv[1])) {
     std::cerr << "korvex-play: " << window.Player().LastErrMsg() << '\n';
     return 1;
   }

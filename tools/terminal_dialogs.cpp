@@ -41,7 +41,7 @@ bool TerminalDialogs::AskUser() {
 
 std::vector<std::string> TerminalDialogs::OpenFiles(const std::string&,
                                                     const std::vector<platform::FileFilter>&,
-                                                    const std::string&, bool) {
+                                                    const std::string&, bool, std::string&) {
   return {};
 }
 

@@ -20,7 +20,8 @@ class TerminalDialogs : public platform::Dialogs {
   // Files and folders come from the command line: these never ask and return nothing.
   std::vector<std::string> OpenFiles(const std::string& caption,
                                      const std::vector<platform::FileFilter>& filters,
-                                     const std::string& initial_folder, bool multiple) override;
+                                     const std::string& initial_folder, bool multiple,
+                                     std::string& filter) override;
   std::string ChooseFolder(const std::string& caption, const std::string& initial_folder) override;
 
  private:

@@ -48,7 +48,7 @@ class NoDialogs : public platform::Dialogs {
     throw std::runtime_error(caption + ": " + text);
   }
   std::vector<std::string> OpenFiles(const std::string&, const std::vector<platform::FileFilter>&,
-                                     const std::string&, bool) override {
+                                     const std::string&, bool, std::string&) override {
     return {};
   }
   std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }

@@ -1,12 +1,14 @@
 // korvex-video-converter: the windowed program.
-#include <QStringList>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "engine/converter/previewer.h"
 #include "platform/open_file_limit.h"
 #include "platform/shell.h"
 #include "ui/app/application_start.h"
+#include "ui/app/display_check.h"
 #include "ui/app/korvex_application.h"
 #include "ui/app/qt_dialogs.h"
 #include "ui/app/qt_main_thread.h"
@@ -34,7 +36,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   platform::RaiseOpenFileLimit();  // a long batch converts many files at once
+  ui::DisplayCheck display_check("korvex-video-converter", argc, argv);
   ui::KorvexApplication application(argc, argv);
+  display_check.Passed();
   QApplication::setApplicationDisplayName(ui::kApplicationTitle);
   QGuiApplication::setDesktopFileName("com.korvexsoft.VideoConverter");
   // Engine threads hand their events over to this thread until every window is gone.
@@ -44,8 +48,9 @@ int main(int argc, char** argv) {
   ui::QtPreviewWindowFactory preview_windows;
   engine::SetPreviewWindowFactory(&preview_windows);
 
-  QStringList files = QApplication::arguments();
-  files.removeFirst();
+  // The paths as the system gave them (Qt's own options are taken out): a name that is not
+  // UTF-8 would not survive a trip through Qt's text.
+  const std::vector<std::string> files(argv + 1, argv + argc);
   int status = 0;
   {
     const ui::StartedApplication started =

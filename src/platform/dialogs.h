@@ -25,10 +25,13 @@ class Dialogs {
   virtual DialogResult MessageBox(const std::string& caption, const std::string& text,
                                   DialogIcon icon, DialogButtons buttons) = 0;
 
-  // Asks for files to open; empty when the user cancelled.
+  // Asks for files to open; empty when the user cancelled. The dialog opens on the filter
+  // named `filter` (the first one when none has that name); once files are chosen, `filter`
+  // names the filter the dialog showed then.
   virtual std::vector<std::string> OpenFiles(const std::string& caption,
                                              const std::vector<FileFilter>& filters,
-                                             const std::string& initial_folder, bool multiple) = 0;
+                                             const std::string& initial_folder, bool multiple,
+                                             std::string& filter) = 0;
 
   // Asks for a folder; empty when the user cancelled.
   virtual std::string ChooseFolder(const std::string& caption,

@@ -14,6 +14,7 @@ constexpr const char* kPriorityKey = "priority";
 constexpr const char* kSimultaneousKey = "simultaneous";
 constexpr const char* kVolumeKey = "volume";
 constexpr const char* kMuteKey = "mute";
+constexpr const char* kAddFilterKey = "addfilter";
 constexpr int kVolumeShownWhenOutOfRange = 64;
 constexpr int kMaxVolume = 128;
 
@@ -72,6 +73,14 @@ void AppSettings::SetPlayerVolume(int volume) {
 bool AppSettings::Mute() const { return ini_.ReadInteger(kSettingsSection, kMuteKey, 0) == 1; }
 
 void AppSettings::SetMute(bool mute) { ini_.WriteBool(kSettingsSection, kMuteKey, mute); }
+
+std::string AppSettings::AddFilter() const {
+  return ini_.ReadString(kSettingsSection, kAddFilterKey, "");
+}
+
+void AppSettings::SetAddFilter(const std::string& name) {
+  ini_.WriteString(kSettingsSection, kAddFilterKey, name);
+}
 
 std::string AppSettings::WindowGeometry() const {
   return ini_.ReadString(kWindowSection, "MainWindow", "");

@@ -55,6 +55,11 @@ class AppSettings {
   bool Mute() const;
   void SetMute(bool mute);
 
+  // "addfilter": the name of the filter the Add dialog showed when files were last added
+  // through it; empty when none was.
+  std::string AddFilter() const;
+  void SetAddFilter(const std::string& name);
+
   bool SnapFullSize() const;
   bool SnapSmallSize() const;
   bool SnapBmp() const;

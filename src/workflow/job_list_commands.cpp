@@ -71,9 +71,13 @@ int AddFilesToJobList(JobList& list, const std::vector<std::string>& paths,
 int RunAddCommand(JobList& list, const JobListAddContext& context,
                   const std::string& library_folder) {
   if (!context.converter.LoadAVLib(library_folder)) return 0;
+  // The dialog opens on the filter used last, on every media file the first time.
+  std::string filter = context.settings.AddFilter();
+  if (filter.empty()) filter = MediaFilesFilter().name;
   const std::vector<std::string> paths =
-      context.dialogs.OpenFiles("Open", AddCommandFilters(), "", true);
+      context.dialogs.OpenFiles("Open", AddCommandFilters(), "", true, filter);
   if (paths.empty()) return 0;
+  context.settings.SetAddFilter(filter);
   return AddFilesToJobList(list, paths, context);
 }
 

@@ -22,10 +22,15 @@ platform::DialogResult FakeDialogs::MessageBox(const std::string& caption, const
 }
 
 std::vector<std::string> FakeDialogs::OpenFiles(const std::string&,
-                                                const std::vector<platform::FileFilter>&,
-                                                const std::string&, bool multiple) {
+                                                const std::vector<platform::FileFilter>& filters,
+                                                const std::string&, bool multiple,
+                                                std::string& filter) {
   open_files_multiple.push_back(multiple);
-  return Next(open_files_replies, {});
+  open_files_initial_filters.push_back(filter);
+  open_files_filters.push_back(filters);
+  std::vector<std::string> files = Next(open_files_replies, {});
+  if (!files.empty() && !open_files_switch_to.empty()) filter = open_files_switch_to;
+  return files;
 }
 
 std::string FakeDialogs::ChooseFolder(const std::string&, const std::string& initial_folder) {

@@ -24,7 +24,8 @@ class FakeDialogs : public platform::Dialogs {
                                     platform::DialogButtons buttons) override;
   std::vector<std::string> OpenFiles(const std::string& caption,
                                      const std::vector<platform::FileFilter>& filters,
-                                     const std::string& initial_folder, bool multiple) override;
+                                     const std::string& initial_folder, bool multiple,
+                                     std::string& filter) override;
   std::string ChooseFolder(const std::string& caption, const std::string& initial_folder) override;
 
   // Replies, used in order.
@@ -36,6 +37,11 @@ class FakeDialogs : public platform::Dialogs {
   std::vector<ShownMessage> messages;
   std::vector<std::string> folder_initials;
   std::vector<bool> open_files_multiple;
+  // The filter each open-file dialog opened on, and the filter lists it offered.
+  std::vector<std::string> open_files_initial_filters;
+  std::vector<std::vector<platform::FileFilter>> open_files_filters;
+  // When not empty, the filter the user switches to before choosing files.
+  std::string open_files_switch_to;
 };
 
 }  // namespace korvex::testing

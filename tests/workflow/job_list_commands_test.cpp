@@ -146,6 +146,38 @@ TEST_F(JobListCommandsTest, AddCommandDoesNothingWhenCancelled) {
   EXPECT_EQ(RunAddCommand(list, {converter, *settings, format_ini, dialogs}, Root()), 1);
 }
 
+// The Add dialog offers AVI, media and all files, opens on "Media files" the first time and
+// then on the filter the files were last chosen with, also in a later session; a cancelled
+// dialog changes nothing.
+TEST_F(JobListCommandsTest, AddDialogOpensOnTheFilterUsedLast) {
+  const std::string clip = Copy(Sample::kMkvVideoOnly, "clip.mkv");
+  const std::string other = Copy(Sample::kAviMpeg4Mp3, "other.avi");
+  const struct {
+    std::vector<std::string> reply;
+    const char* switch_to;
+    const char* opened_on;
+  } rounds[] = {
+      {{clip}, "", "Media files"},       // first time
+      {{}, "AVI files", "Media files"},  // cancelled: not kept
+      {{other}, "All files", "Media files"},
+      {{}, "", "All files"},  // the choice of the round before
+  };
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.opened_on);
+    // Each round reads the settings file afresh, as a new session does.
+    settings.emplace(AppData() + "/" + platform::kAppIniName);
+    dialogs.open_files_replies.push_back(round.reply);
+    dialogs.open_files_switch_to = round.switch_to;
+    RunAddCommand(list, {converter, *settings, format_ini, dialogs}, Root());
+    EXPECT_EQ(dialogs.open_files_initial_filters.back(), round.opened_on);
+    std::vector<std::string> names;
+    for (const platform::FileFilter& filter : dialogs.open_files_filters.back())
+      names.push_back(filter.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"AVI files", "Media files", "All files"}));
+  }
+  EXPECT_EQ(list.Count(), 2);
+}
+
 TEST_F(JobListCommandsTest, DroppedFolderAddsTheMediaFilesInsideIt) {
   const std::string folder = Root() + "/drop";
   fs::create_directory(folder);

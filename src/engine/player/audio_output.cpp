@@ -164,6 +164,10 @@ bool AudioOutput::DecodeBuffer() {
       if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
         audio_clock_ = frame_->best_effort_timestamp * av_q2d(context_.audio.stream->time_base);
       frame_offset_ = 0;
+      if (!SkipToSeekStart()) {
+        av_frame_unref(frame_.get());
+        continue;
+      }
       frame_pending_ = MatchConverter(*frame_);
       if (!frame_pending_) av_frame_unref(frame_.get());  // dropped
       continue;
@@ -179,11 +183,30 @@ bool AudioOutput::DecodeBuffer() {
       // A seek: nothing decoded before it, nor the converter's history, may play after it.
       avcodec_flush_buffers(decoder);
       converter_.reset();
+      seek_start_ = context_.seek_start;
     } else if (avcodec_send_packet(decoder, packet_.get()) < 0) {
       LogMessage(context_, llInfo, "avcodec_decode_audio2() failed");
     }
     av_packet_unref(packet_.get());
   }
+}
+
+bool AudioOutput::SkipToSeekStart() {
+  if (seek_start_ < 0) return true;
+  const AVFrame& frame = *frame_;
+  if (frame.best_effort_timestamp == AV_NOPTS_VALUE || frame.sample_rate <= 0) {
+    seek_start_ = -1;
+    return true;
+  }
+  const double start = frame.best_effort_timestamp * av_q2d(context_.audio.stream->time_base);
+  const auto before = static_cast<int64_t>(std::llround((seek_start_ - start) * frame.sample_rate));
+  if (before >= frame.nb_samples) return false;
+  seek_start_ = -1;
+  if (before > 0) {
+    frame_offset_ = static_cast<int>(before);
+    audio_clock_ = start + static_cast<double>(before) / frame.sample_rate;
+  }
+  return true;
 }
 
 bool AudioOutput::ConvertFramePart() {

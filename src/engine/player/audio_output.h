@@ -73,6 +73,9 @@ class AudioOutput {
   // Converts the next part of the decoded frame into the buffer; false when that gives no
   // samples. A frame larger than the buffer takes several parts.
   bool ConvertFramePart();
+  // Drops the samples of frame_ before the latest seek's target: false when the whole frame
+  // lies before it, else frame_offset_ and the clock start at the target.
+  bool SkipToSeekStart();
   // Makes the converter fit the frame's format; false after logging why it cannot.
   bool MatchConverter(const AVFrame& frame);
   void PublishClock();
@@ -92,6 +95,8 @@ class AudioOutput {
   FramePtr frame_;
   bool frame_pending_ = false;  // frame_ holds samples from frame_offset_ on, not converted yet
   int frame_offset_ = 0;
+  // After a seek: the samples before this time (seconds) are dropped; < 0 keeps them all.
+  double seek_start_ = -1;
   std::vector<const uint8_t*> frame_planes_;
   PacketPtr packet_;
   ConverterPtr converter_;

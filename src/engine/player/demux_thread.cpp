@@ -85,17 +85,29 @@ bool StartUp(PlaybackContext& context) {
   return true;
 }
 
-// The seek asked for by the player: a range seek around the target first, then a plain one,
-// then a plain one with the backward flag turned over.
-void CarryOutSeek(PlaybackContext& context) {
+// A seek to a time goes to the key frame at or before the target, whatever the direction: the
+// decoders then drop what lies before the target, so that a step forward never shows an earlier
+// picture than the one asked for. A byte seek goes where the demuxer can.
+int SeekInput(PlaybackContext& context) {
   AVFormatContext* input = context.input.get();
-  const int64_t target = context.seek_target, relative = context.seek_relative;
+  const int64_t target = context.seek_target;
   const int flags = context.seek_flags;
-  const int64_t minimum = relative > 0 ? target - relative + 2 : INT64_MIN;
-  const int64_t maximum = relative < 0 ? target - relative - 2 : INT64_MAX;
-  int error = avformat_seek_file(input, -1, minimum, target, maximum, flags);
-  if (error < 0) error = av_seek_frame(input, -1, target, flags);
-  if (error < 0) error = av_seek_frame(input, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+  if (flags & AVSEEK_FLAG_BYTE) {
+    int error = avformat_seek_file(input, -1, INT64_MIN, target, INT64_MAX, flags);
+    if (error < 0) error = av_seek_frame(input, -1, target, flags);
+    if (error < 0) error = av_seek_frame(input, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    return error;
+  }
+  const int forward = flags & ~AVSEEK_FLAG_BACKWARD;
+  int error = avformat_seek_file(input, -1, INT64_MIN, target, target, forward);
+  if (error < 0) error = av_seek_frame(input, -1, target, forward | AVSEEK_FLAG_BACKWARD);
+  // No key frame before the target (it lies before the first one): the nearest after it.
+  if (error < 0) error = av_seek_frame(input, -1, target, forward);
+  return error;
+}
+
+void CarryOutSeek(PlaybackContext& context) {
+  const int error = SeekInput(context);
   if (error < 0) {
     TEngineLogger::Instance().LogFormat(context.host.LogSender(), llError,
                                         "%s: error while seeking", context.file_name.c_str());
@@ -104,6 +116,9 @@ void CarryOutSeek(PlaybackContext& context) {
     // Before the flush reaches the video decoder, which may take it at once: marked after it,
     // the decoder's "flushed" would be lost and every later picture dropped as one from before
     // the seek.
+    context.seek_start = context.seek_flags & AVSEEK_FLAG_BYTE
+                             ? -1.0
+                             : static_cast<double>(context.seek_target) / AV_TIME_BASE;
     if (context.HasVideo()) {
       context.flushed_since_seek = false;
       context.signals.picture_after_seek.Reset();

@@ -160,8 +160,13 @@ struct PlaybackContext {
   std::atomic<bool> paused{false};
   std::atomic<bool> seek_request{false};
   // Written by Seek before seek_request is set, read by the demux thread after it saw it.
-  int64_t seek_target = 0, seek_relative = 0;
+  int64_t seek_target = 0;
   int seek_flags = 0;
+  // Where the latest seek lands, in seconds of the streams' clock: the demuxer goes to the key
+  // frame before it, and the decoders drop what comes before it. < 0: keep everything. Written
+  // by the demux thread before it queues the seek's flush packets, read by the decoders when
+  // they take those packets.
+  std::atomic<double> seek_start{-1};
   std::atomic<bool> refresh_pending{false};
   std::atomic<bool> show_waveform{false};
   std::atomic<bool> end_of_file{false};

@@ -112,17 +112,15 @@ void PlayerCore::Seek(int64_t position, TSeekFlags flags, bool wait_for_seek) {
     std::lock_guard lock(player_mutex_);
     if (!context_) return;
     PlaybackContext& context = *context_;
-    int64_t target = position, relative = 0;
+    int64_t target = position;
     if (!flags.Contains(sfByte)) {
       if (context.duration >= 0 && context.duration < target) target = context.duration;
       if (context.input && context.input->start_time != AV_NOPTS_VALUE)
         target += context.input->start_time;
-      relative = position <= 0 ? 1 : 0;
     }
     if (context.seek_request) return;
     signals_.seek_in_progress = true;
     context.seek_target = target;
-    context.seek_relative = relative;
     context.seek_flags = flags.LibraryFlags();
     signals_.seek_done.Reset();
     context.seek_request = true;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kSyncThreshold = 0.01;    // seconds
 constexpr double kNoSyncThreshold = 10.0;  // seconds
+constexpr double kSeekSlack = 0.001;       // seconds
 
 // State of the decode thread alone.
 class VideoDecoder {
@@ -40,6 +41,10 @@ class VideoDecoder {
   bool WaitForWriteSlot(PictureSlot*& slot);
   void CopyIntoOverlay(Overlay& overlay);
   double FrameDuration() const;
+  // The picture's time in seconds, from its own time stamp or its packet's.
+  std::optional<double> PictureTime(AVRational time_base) const;
+  // Whether the picture lies before the latest seek's target: then it is held, not shown.
+  bool BeforeSeekTarget(std::optional<double> time);
 
   PlaybackContext& context_;
   FrameTurner turner_;
@@ -50,6 +55,10 @@ class VideoDecoder {
   int pts_faults_ = 0, dts_faults_ = 0;
   int64_t packet_dts_ = AV_NOPTS_VALUE;  // of the latest packet handed to the decoder
   bool draining_ = false;                // the decoder was handed the end-of-input drain
+  // After a seek: pictures before `start_` (seconds) are decoded but not shown; the latest of
+  // them is held, to be shown when the input ends before any picture reaches the target.
+  double start_ = -1;
+  FramePtr held_;
 };
 
 void VideoDecoder::AfterFlush() {
@@ -70,6 +79,8 @@ void VideoDecoder::AfterFlush() {
   context_.skip_counter = 0;
   context_.flushed_since_seek = true;
   draining_ = false;
+  start_ = context_.seek_start;
+  held_.reset();
 }
 
 int VideoDecoder::GetPicture() {
@@ -110,6 +121,13 @@ int VideoDecoder::GetPicture() {
         draining_ = true;
         avcodec_send_packet(decoder, nullptr);
         continue;
+      }
+      if (held_) {
+        // The target lies past the last picture: the last one is the one to show.
+        av_frame_move_ref(frame_.get(), held_.get());
+        held_.reset();
+        start_ = -1;
+        return 1;
       }
       if (!context_.end_reported) context_.host.UpdatePosition(context_);
       return 0;
@@ -190,6 +208,27 @@ bool VideoDecoder::QueuePicture(std::optional<double> time, int64_t pos) {
   return true;
 }
 
+std::optional<double> VideoDecoder::PictureTime(AVRational time_base) const {
+  if (frame_->pts != AV_NOPTS_VALUE && (packet_dts_ == AV_NOPTS_VALUE || pts_faults_ < dts_faults_))
+    return frame_->pts * av_q2d(time_base);
+  if (frame_->pkt_dts != AV_NOPTS_VALUE) return frame_->pkt_dts * av_q2d(time_base);
+  return std::nullopt;
+}
+
+bool VideoDecoder::BeforeSeekTarget(std::optional<double> time) {
+  if (start_ < 0) return false;
+  // A millisecond of slack, for times that went through microseconds and back.
+  if (!time || *time >= start_ - kSeekSlack) {
+    start_ = -1;
+    held_.reset();
+    return false;
+  }
+  if (!held_) held_.reset(av_frame_alloc());
+  av_frame_unref(held_.get());
+  av_frame_move_ref(held_.get(), frame_.get());
+  return true;
+}
+
 void VideoDecoder::Run() {
   const AVRational time_base = context_.video.stream->time_base;
   while (true) {
@@ -200,16 +239,12 @@ void VideoDecoder::Run() {
     const int got = GetPicture();
     if (got < 0) return;
     if (got == 0) continue;
+    const std::optional<double> time = PictureTime(time_base);
+    if (BeforeSeekTarget(time)) continue;
     if (context_.seek_display_pending && context_.flushed_since_seek) {
       context_.seek_display_pending = false;
       context_.decode_while_paused = false;
     }
-    std::optional<double> time;
-    if (frame_->pts != AV_NOPTS_VALUE &&
-        (packet_dts_ == AV_NOPTS_VALUE || pts_faults_ < dts_faults_))
-      time = frame_->pts * av_q2d(time_base);
-    else if (frame_->pkt_dts != AV_NOPTS_VALUE)
-      time = frame_->pkt_dts * av_q2d(time_base);
     // The container's pixel shape before the picture's own, as the probe and the converter
     // take it (a MOV "pasp" box or Matroska's display size may be all that says it).
     const AVRational stated = context_.video.stream->sample_aspect_ratio;

@@ -4,8 +4,9 @@
 // the job list as dropped files are.
 #pragma once
 
-#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/main/main_window.h"
 
@@ -23,6 +24,8 @@ struct StartedApplication {
 
 inline constexpr const char* kApplicationTitle = "Korvex Video Converter";
 
-StartedApplication StartApplication(MainWindowServices services, const QStringList& files);
+// `files`: the command line's paths as the system's bytes.
+StartedApplication StartApplication(MainWindowServices services,
+                                    const std::vector<std::string>& files);
 
 }  // namespace korvex::ui

@@ -98,16 +98,22 @@ QString QtDialogs::FilterEntry(const platform::FileFilter& filter) {
 
 std::vector<std::string> QtDialogs::OpenFiles(const std::string& caption,
                                               const std::vector<platform::FileFilter>& filters,
-                                              const std::string& initial_folder, bool multiple) {
+                                              const std::string& initial_folder, bool multiple,
+                                              std::string& filter) {
   QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(caption),
                      QString::fromStdString(initial_folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   QStringList entries;
-  for (const platform::FileFilter& filter : filters) entries << FilterEntry(filter);
+  for (const platform::FileFilter& entry : filters) entries << FilterEntry(entry);
   dialog.setNameFilters(entries);
+  for (const platform::FileFilter& entry : filters)
+    if (entry.name == filter) dialog.selectNameFilter(FilterEntry(entry));
   std::vector<std::string> files;
   if (dialog.exec() != QDialog::Accepted) return files;
+  const QString shown = dialog.selectedNameFilter();
+  for (const platform::FileFilter& entry : filters)
+    if (FilterEntry(entry) == shown) filter = entry.name;
   for (const QString& file : dialog.selectedFiles()) files.push_back(file.toStdString());
   return files;
 }

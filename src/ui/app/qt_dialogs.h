@@ -26,7 +26,8 @@ class QtDialogs : public platform::Dialogs {
                                     platform::DialogButtons buttons) override;
   std::vector<std::string> OpenFiles(const std::string& caption,
                                      const std::vector<platform::FileFilter>& filters,
-                                     const std::string& initial_folder, bool multiple) override;
+                                     const std::string& initial_folder, bool multiple,
+                                     std::string& filter) override;
   // The folder chooser, made on first use with the active window as its owner and reused;
   // the caption is the prompt shown above its folder tree.
   std::string ChooseFolder(const std::string& caption, const std::string& initial_folder) override;

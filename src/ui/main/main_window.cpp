@@ -146,10 +146,8 @@ void TfrmMain::AddFiles() {
   preview_->FilesAdded();
 }
 
-void TfrmMain::AddDroppedPaths(const QStringList& paths) {
-  std::vector<std::string> files;
-  for (const QString& path : paths) files.push_back(path.toStdString());
-  if (workflow::AddDroppedPaths(jobs_, files, AddContext(), LibraryFolder()) > 0)
+void TfrmMain::AddDroppedPaths(const std::vector<std::string>& paths) {
+  if (workflow::AddDroppedPaths(jobs_, paths, AddContext(), LibraryFolder()) > 0)
     EnableListCommands();
 }
 

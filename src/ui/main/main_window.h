@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/converter/media_converter.h"
 #include "engine/player/media_player.h"
@@ -68,7 +69,9 @@ class TfrmMain : public QWidget {
 
   // The commands.
   void AddFiles();
-  void AddDroppedPaths(const QStringList& paths);
+  // Paths as the system's bytes (dropped, or from the command line), which keep names that
+  // are not UTF-8.
+  void AddDroppedPaths(const std::vector<std::string>& paths);
   void RemoveSelected();
   void ClearList();
   void StartBatch();

@@ -140,7 +140,9 @@ void TfrmMain::ConnectCommands() {
           [this](QPoint global) { edit_menu_->popup(global); });
   connect(f.lvFIles, &JobListView::deletePressed, this, Command([this] { RemoveSelected(); }));
   connect(f.lvFIles, &JobListView::pathsDropped, this,
-          [this](const QStringList& paths) { RunCommand([&] { AddDroppedPaths(paths); }); });
+          [this](const std::vector<std::string>& paths) {
+            RunCommand([&] { AddDroppedPaths(paths); });
+          });
   auto* add_shortcut = new QShortcut(QKeySequence::Open, this);
   connect(add_shortcut, &QShortcut::activated, this, Command([this] { AddFiles(); }));
 }

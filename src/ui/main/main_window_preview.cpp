@@ -168,7 +168,10 @@ void MainPreview::ShowAtRest() {
 
 void MainPreview::Play() {
   UpdatePreviousNext();
-  if (paused_) {
+  // Resuming is for the file that was paused: another row chosen meanwhile (a double click,
+  // Previous, Next) is opened instead.
+  if (paused_ && !context_.jobs.Empty() &&
+      context_.jobs.Record(SelectedRow()).SourceFile == player_.FileName()) {
     paused_ = false;
     stopped_ = false;
     SetButtons(false, true, form_.imgbtnStop->isEnabled(), true);
@@ -198,6 +201,8 @@ void MainPreview::FilesAdded() {
 
 void MainPreview::OpenSelected() {
   const std::string& source = context_.jobs.Record(SelectedRow()).SourceFile;
+  ++opened_;  // before the open, which lets a pending end's stop run while it waits
+  paused_ = false;
   if (!player_.Open(source, form_.imgPreview, false)) {
     // Nothing plays: the panel stays at rest and the reason goes to the log.
     form_.mmoLog->appendPlainText(QString::fromStdString(player_.LastErrMsg()));
@@ -373,15 +378,18 @@ void MainPreview::PositionChanged(int64_t position) {
 
 void MainPreview::StateChanged(engine::TPlayState state) {
   if (state != engine::psEnd) return;
-  form_.trcPreview->SetPositionL(0);
-  // Paused first: a seek while paused shows its picture at once.
-  player_.Pause();
-  player_.Seek(0, {engine::sfAny}, false);
-  paused_ = false;
+  // The end closes the file as Stop does, so that no playback thread stays behind and no
+  // picture stays shown. Not from here: this report comes from the player's event thread,
+  // which closing waits for. Until the stop runs the panel is at rest already.
   stopped_ = true;
+  paused_ = false;
   SetButtons(true, false, false, false);
+  form_.trcPreview->SetPositionL(0);
   form_.trcPreview->setEnabled(false);
   ShowTimesAtRest();
+  QTimer::singleShot(0, this, [this, ended = opened_] {
+    if (ended == opened_ && stopped_) Stop();
+  });
 }
 
 }  // namespace korvex::ui

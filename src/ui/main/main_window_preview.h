@@ -43,8 +43,9 @@ class MainPreview : public QObject {
   explicit MainPreview(MainPreviewContext context);
   ~MainPreview() override;
 
-  // Resumes a paused file; otherwise opens the selected row (row 0 when none is selected). With
-  // an empty list it runs Add and plays the first added file.
+  // Resumes the paused file when its row is the selected one; otherwise opens the selected row
+  // (row 0 when none is selected). With an empty list it runs Add and plays the first added
+  // file.
   void Play();
   void Pause();
   // Stops playback and waits for it; the panel returns to rest.
@@ -103,6 +104,7 @@ class MainPreview : public QObject {
   bool play_after_adding_ = false;
   int64_t duration_ = 0;          // of the open file, microseconds
   int64_t key_seek_target_ = -1;  // where the last key sent the player, while it settles
+  int opened_ = 0;                // files opened so far: tells a stop at an end which file ended
   QTimer seek_settle_;
 };
 

@@ -31,10 +31,11 @@ PlayerWindow::~PlayerWindow() {
 
 VideoWidget& PlayerWindow::Video() { return *form_->video; }
 
-bool PlayerWindow::Open(const QString& file) {
+bool PlayerWindow::Open(const std::string& file) {
   duration_ = -1;
-  file_name_ = QFileInfo(file).fileName();
-  if (!player_.Open(QFile::encodeName(file).toStdString(), form_->video, false)) return false;
+  // For the title only: bytes that are not UTF-8 show as replacement characters there.
+  file_name_ = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
+  if (!player_.Open(file, form_->video, false)) return false;
   ShowTitle(0);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/player/media_player.h"
 
@@ -31,9 +32,9 @@ class PlayerWindow : public QWidget {
   engine::TMediaPlayer& Player() { return player_; }
   VideoWidget& Video();
 
-  // Stops what plays and starts playing `file`. False with the reason in
-  // Player().LastErrMsg().
-  bool Open(const QString& file);
+  // Stops what plays and starts playing `file`, a path as the system's bytes (a name that is
+  // not UTF-8 stays as it is). False with the reason in Player().LastErrMsg().
+  bool Open(const std::string& file);
 
   // A time for the title: h:mm:ss, or m:ss under an hour; whole seconds.
   static QString TimeText(int64_t microseconds);

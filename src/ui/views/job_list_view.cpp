@@ -19,11 +19,14 @@ namespace korvex::ui {
 namespace {
 
 // The local files and folders among dropped data; empty when there are none.
-QStringList LocalPaths(const QMimeData* mime) {
-  QStringList paths;
+std::vector<std::string> LocalPaths(const QMimeData* mime) {
+  std::vector<std::string> paths;
   if (!mime || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    // The path's percent-encoded bytes, which keep what Qt's text could not hold.
+    if (url.isLocalFile())
+      paths.push_back(
+          QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   }
   return paths;
 }
@@ -31,7 +34,7 @@ QStringList LocalPaths(const QMimeData* mime) {
 // A drop is taken as a copy, so that the file manager never removes what was dropped.
 template <typename DragEvent>
 bool AcceptAsCopy(DragEvent* event) {
-  if (!(event->possibleActions() & Qt::CopyAction) || LocalPaths(event->mimeData()).isEmpty()) {
+  if (!(event->possibleActions() & Qt::CopyAction) || LocalPaths(event->mimeData()).empty()) {
     event->ignore();
     return false;
   }

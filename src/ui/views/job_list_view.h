@@ -6,8 +6,9 @@
 #pragma once
 
 #include <QPixmap>
-#include <QStringList>
 #include <QTreeView>
+#include <string>
+#include <vector>
 
 #include "workflow/job_list.h"
 
@@ -32,8 +33,9 @@ class JobListView : public QTreeView {
   void contextMenuAt(QPoint global);
   void rowDoubleClicked(int row);
   void deletePressed();
-  // Local files and folders dropped from a file manager, in the order given.
-  void pathsDropped(QStringList paths);
+  // Local files and folders dropped from a file manager, in the order given, as the system's
+  // bytes: a name that is not UTF-8 arrives as it is.
+  void pathsDropped(std::vector<std::string> paths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

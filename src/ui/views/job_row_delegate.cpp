@@ -61,7 +61,33 @@ void DrawCheckBox(QPainter& painter, const QRect& cell, bool checked) {
   painter.drawPolyline(QPolygon({origin + kTick[0], origin + kTick[1], origin + kTick[2]}));
 }
 
+// A path too long for `width`: the folders lose letters in their middle before the file name
+// loses any; "…/name" while the name fits, then the name alone, then the name shortened.
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const QString name = path.mid(slash + 1);
+  if (slash < 0 || name.isEmpty()) return metrics.elidedText(path, Qt::ElideMiddle, width);
+  const QString ellipsis(QChar(0x2026));
+  const QString tail = '/' + name;
+  const int room = width - metrics.horizontalAdvance(tail);
+  if (room >= metrics.horizontalAdvance(ellipsis)) {
+    QString folders = metrics.elidedText(path.left(slash), Qt::ElideMiddle, room);
+    if (folders.isEmpty()) folders = ellipsis;
+    return folders + tail;
+  }
+  if (metrics.horizontalAdvance(name) <= width) return name;
+  return metrics.elidedText(name, Qt::ElideMiddle, width);
+}
+
 }  // namespace
+
+QString JobRowDelegate::ShownText(const QString& text, int column, const QFontMetrics& metrics,
+                                  int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  // The first column holds the source's path; other texts lose their end.
+  if (column == 0) return ElidedPath(text, metrics, width);
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
 
 QRect JobRowDelegate::CheckBoxRect(const QRect& cell) {
   return QRect(QPoint(cell.left() + kCheckBoxLeft, cell.top() + 2),
@@ -78,10 +104,8 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     DrawCheckBox(*painter, option.rect, IsChecked(index));
     text_rect.setLeft(option.rect.left() + kCheckBoxRight + kTextPadding);
   }
-  // A path keeps its file name in view; other texts lose their end.
-  const Qt::TextElideMode elide = index.column() == 0 ? Qt::ElideMiddle : Qt::ElideRight;
   const QString text =
-      option.fontMetrics.elidedText(index.data().toString(), elide, text_rect.width());
+      ShownText(index.data().toString(), index.column(), option.fontMetrics, text_rect.width());
   painter->setPen(Qt::black);
   painter->setFont(option.font);
   painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

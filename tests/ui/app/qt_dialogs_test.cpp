@@ -119,10 +119,50 @@ TEST_F(QtDialogsFilesTest, OpenFilesOffersTheFiltersAndReturnsTheChosenFiles) {
     const std::vector<std::string> expected =
         multiple ? std::vector<std::string>{Root() + "/a.avi", Root() + "/b.mp4"}
                  : std::vector<std::string>{Root() + "/b.mp4"};
-    EXPECT_EQ(dialogs.OpenFiles("Add files", filters, Root(), multiple), expected);
+    std::string filter = "Video files";
+    EXPECT_EQ(dialogs.OpenFiles("Add files", filters, Root(), multiple, filter), expected);
+    EXPECT_EQ(filter, "Video files");
   }
+  std::string filter;
   WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_TRUE(dialogs.OpenFiles("Add files", filters, Root(), true).empty());
+  EXPECT_TRUE(dialogs.OpenFiles("Add files", filters, Root(), true, filter).empty());
+}
+
+// The dialog opens on the filter named (the first one for a name it does not offer), and
+// tells which filter it showed when the files were chosen; a cancelled dialog tells nothing.
+TEST_F(QtDialogsFilesTest, OpenFilesOpensOnTheNamedFilterAndTellsTheOneChosen) {
+  WriteFile(Root() + "/a.avi", "x");
+  const std::vector<platform::FileFilter> filters = {
+      {"AVI files", {"*.avi"}}, {"Media files", {"*.avi", "*.mp4"}}, {"All files", {"*"}}};
+  QtDialogs dialogs;
+  const struct {
+    const char* asked;
+    const char* opened_on;
+    const char* switched_to;  // nullptr: kept
+    bool accepted;
+    const char* told;
+  } cases[] = {
+      {"Media files", "Media files (*.avi *.mp4)", nullptr, true, "Media files"},
+      {"All files", "All files (*)", "AVI files (*.avi)", true, "AVI files"},
+      {"Gone files", "AVI files (*.avi)", nullptr, true, "AVI files"},
+      {"Media files", "Media files (*.avi *.mp4)", "All files (*)", false, "Media files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+      EXPECT_EQ(dialog.selectedNameFilter().toStdString(), c.opened_on);
+      if (c.switched_to) dialog.selectNameFilter(c.switched_to);
+      if (!c.accepted) {
+        dialog.reject();
+        return;
+      }
+      dialog.selectFile("a.avi");
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    std::string filter = c.asked;
+    dialogs.OpenFiles("Add files", filters, Root(), true, filter);
+    EXPECT_EQ(filter, c.told);
+  }
 }
 
 TEST_F(QtDialogsFilesTest, ChooseFolderReusesOneChooserOwnedByTheActiveWindow) {

@@ -45,6 +45,22 @@ class MainWindowPreviewTest : public MainWindowTest {
     return {Enabled("imgbtnPlay"), Enabled("imgbtnPause"), Enabled("imgbtnStop"),
             Enabled("imgbtnSnap")};
   }
+  // Whether the picture area is black all over.
+  bool ShowsNothing() {
+    const QImage shown = Find<QWidget>("imgPreview")->grab().toImage();
+    for (int y = 0; y < shown.height(); y += 4)
+      for (int x = 0; x < shown.width(); x += 4)
+        if (qGray(shown.pixel(x, y)) > 16) return false;
+    return true;
+  }
+  // Threads of this process now.
+  static int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+      ++count;
+    return count;
+  }
   const std::vector<bool> kPlaying{false, true, true, true};
   const std::vector<bool> kAtRest{true, false, false, false};
 };
@@ -78,26 +94,73 @@ TEST_F(MainWindowPreviewTest, PlayWithAnEmptyListAndACancelledAddPlaysNothingLat
   EXPECT_EQ(Buttons(), kAtRest);
 }
 
-TEST_F(MainWindowPreviewTest, TheEndReturnsToTheStartAndPlayOpensTheFileAgain) {
+// The end closes the file as Stop does: no playback thread stays, no picture stays shown, the
+// panel is at rest; Play opens the file again from its start.
+TEST_F(MainWindowPreviewTest, TheEndClosesTheFileAndPlayOpensItAgain) {
   const std::string clip = SamplePath(Sample::kAviMpeg4Mp3);  // 2 s
+  const int threads_at_rest = ThreadCount();
   AddAndPlay({clip});
-  ASSERT_TRUE(WaitFor([&] { return Preview().Stopped(); }));
+  EXPECT_GT(ThreadCount(), threads_at_rest);
+  ASSERT_TRUE(WaitFor([&] { return Preview().Stopped() && Player().FileName().empty(); }));
   EXPECT_EQ(Buttons(), kAtRest);
   EXPECT_FALSE(Enabled("trcPreview"));
   EXPECT_EQ(Bar("trcPreview").PositionL(), 0);
-  EXPECT_TRUE(WaitFor([&] { return Player().CurrentPosition() < 200'000; }))
-      << Player().CurrentPosition();
-  EXPECT_TRUE(Player().Paused());
-  // Reports of the return to the start do not move the labels away from rest.
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threads_at_rest; }))
+      << ThreadCount() << " threads, " << threads_at_rest << " before playing";
   QTest::qWait(200);
   EXPECT_EQ(Text("lblTime"), "00:00:00");
   EXPECT_EQ(Text("lblPTS"), "00:00:00");
+  EXPECT_TRUE(ShowsNothing()) << "the last picture stayed";
 
   Click("imgbtnPlay");
+  EXPECT_EQ(Player().FileName(), clip);
   EXPECT_EQ(Buttons(), kPlaying);
   EXPECT_FALSE(Player().Paused());
   EXPECT_EQ(Text("lblPTS"), "0:00:02");
   EXPECT_TRUE(WaitFor([&] { return Player().CurrentPosition() > 500'000; }));
+}
+
+// With a file paused, a double click on another row (or Previous and Next) plays that row;
+// Play on the paused file's own row resumes it where it was.
+TEST_F(MainWindowPreviewTest, ChoosingAnotherRowWhilePausedPlaysThatRow) {
+  const std::string first = SamplePath(Sample::kMkvMinute);
+  const std::string second = SamplePath(Sample::kAviMpeg4Mp3);
+  AddAndPlay({first, second});
+  ASSERT_TRUE(WaitFor([&] { return Player().CurrentPosition() >= 1'000'000; }));
+  Click("imgbtnPause");
+  const int64_t paused_at = Player().CurrentPosition();
+  Click("imgbtnPlay");  // the same row: resumed, not opened again
+  EXPECT_FALSE(Player().Paused());
+  EXPECT_GE(Player().CurrentPosition(), paused_at - 100'000);
+
+  Click("imgbtnPause");
+  window->Jobs().Select(1);
+  emit Find<JobListView>("lvFIles")->rowDoubleClicked(1);
+  EXPECT_EQ(Player().FileName(), second);
+  EXPECT_FALSE(Player().Paused());
+  EXPECT_FALSE(Preview().PausedFlag());
+  EXPECT_EQ(Buttons(), kPlaying);
+  EXPECT_EQ(Text("lblPTS"), "0:00:02");
+
+  ASSERT_TRUE(WaitFor([&] { return Player().PlaybackStatistics().shown > 0; }));
+  Click("imgbtnPause");
+  Click("imgbtnPre");
+  EXPECT_EQ(Player().FileName(), first);
+  EXPECT_FALSE(Player().Paused());
+  EXPECT_TRUE(WaitFor([&] { return Player().PlaybackStatistics().shown > 0; }));
+}
+
+// A file whose name is not UTF-8, given on the command line, plays in the preview.
+TEST_F(MainWindowPreviewTest, AFileNamedWithBytesThatAreNotUtf8Plays) {
+  const std::string clip = Root() + "/clip_\xff\xfe_latin1_caf\xe9.avi";
+  std::filesystem::copy_file(SamplePath(Sample::kAviMpeg4Mp3), clip);
+  window->AddDroppedPaths(std::vector<std::string>{clip});
+  ASSERT_EQ(window->Jobs().Count(), 1);
+  EXPECT_EQ(window->Jobs().Record(0).SourceFile, clip);
+  Click("imgbtnPlay");
+  EXPECT_EQ(Player().FileName(), clip) << Player().LastErrMsg();
+  EXPECT_TRUE(WaitFor([&] { return Player().PlaybackStatistics().shown > 2; }))
+      << Player().LastErrMsg();
 }
 
 TEST_F(MainWindowPreviewTest, PreviousAndNextStopAtTheListsEnds) {
@@ -193,6 +256,31 @@ TEST_F(MainWindowPreviewTest, SpaceTogglesPlaybackAndArrowsStepFiveSeconds) {
   QTest::keyClick(picture, Qt::Key_Space);
   EXPECT_FALSE(Preview().PausedFlag());
   EXPECT_FALSE(Player().Paused());
+}
+
+// Key frames 10 s apart: each Right shows the picture 5 s further on, never the key frame
+// before it (paused, so that only the steps move the picture).
+TEST_F(MainWindowPreviewTest, RightStepsForwardInAFileWithKeyFramesFarApart) {
+  AddAndPlay({SamplePath(Sample::kAviLongGop)});
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* picture = Find<QWidget>("imgPreview");
+  picture->setFocus();
+  Click("imgbtnPause");
+  Player().Seek(1'000'000, {engine::sfBackward}, true);
+  int64_t shown = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    Player().CurrentFrame(shown);
+    return shown >= 1'000'000 && shown < 1'100'000;
+  })) << shown;
+  for (const int64_t target : {6'000'000, 11'000'000}) {
+    QTest::keyClick(picture, Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] {
+      Player().CurrentFrame(shown);
+      return shown >= target && shown < target + 100'000;
+    })) << "target "
+        << target << ", shown " << shown;
+  }
 }
 
 TEST_F(MainWindowPreviewTest, VolumeAndMuteAreKeptInTheSettingsAndRestored) {

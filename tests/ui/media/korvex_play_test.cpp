@@ -1,9 +1,19 @@
 // korvex-play run as a user runs it: a file it cannot play and wrong arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "engine/player/media_player.h"
 #include "fixtures/sample_media.h"
@@ -54,6 +64,36 @@ TEST_F(KorvexPlayTest, WrongArgumentsGiveTheUsageAndStatus2) {
     EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
     EXPECT_TRUE(EndsWith(run.error, "usage: korvex-play FILE\n")) << run.error;
   }
+}
+
+// A file whose name is not UTF-8, named on the command line as its bytes, opens and plays: the
+// program is still running after the file's length, with nothing on standard error from it.
+TEST_F(KorvexPlayTest, AFileNamedWithBytesThatAreNotUtf8Plays) {
+  const std::string clip = Root() + "/clip_\xff\xe9.avi";
+  std::filesystem::copy_file(fixtures::SamplePath(fixtures::Sample::kAviMpeg4Mp3), clip);
+  const std::string errors = Root() + "/errors.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string program = KORVEX_PLAY;
+  char* arguments[] = {program.data(), const_cast<char*>(clip.c_str()), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 30 && ended == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = waitpid(child, &status, WNOHANG);
+  }
+  EXPECT_EQ(ended, 0) << "ended with status " << WEXITSTATUS(status);
+  if (ended == 0) {
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+  }
+  std::ifstream stream(errors);
+  const std::string text((std::istreambuf_iterator<char>(stream)), {});
+  EXPECT_EQ(text.find("korvex-play:"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,7 @@ class PlayerWindowTest : public korvex::testing::TempEnvironment {
     // Shown first, as a preview is: the picture has the window's size from the start.
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    ASSERT_TRUE(window_->Open(QString::fromStdString(fixtures::SamplePath(kSample))))
-        << Player().LastErrMsg();
+    ASSERT_TRUE(window_->Open(fixtures::SamplePath(kSample))) << Player().LastErrMsg();
     // Undelivered state changes collapse into the latest: a key pressed before the start of
     // playback is reported could hide its own state change.
     ASSERT_TRUE(WaitFor([&] { return Raised(engine::psPlay); }));
@@ -220,6 +220,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, PlayerWindowCloseTest, ::testing::Values(Qt::Key_
                          [](const ::testing::TestParamInfo<Qt::Key>& key) {
                            return QKeySequence(key.param).toString().toStdString();
                          });
+
+// A name that is not UTF-8 opens as the system's bytes; the title shows what it can of it.
+TEST_F(PlayerWindowTest, AFileNamedWithBytesThatAreNotUtf8Plays) {
+  const std::string clip = Root() + "/caf\xe9_\xff.avi";
+  std::filesystem::copy_file(fixtures::SamplePath(kSample), clip);
+  ASSERT_TRUE(window_->Open(clip)) << Player().LastErrMsg();
+  EXPECT_EQ(Player().FileName(), clip);
+  const int64_t shown = Player().PlaybackStatistics().shown;
+  EXPECT_TRUE(WaitFor([&] { return Player().PlaybackStatistics().shown > shown + 2; }));
+  const QString title = window_->windowTitle();
+  EXPECT_TRUE(title.startsWith("caf") && title.contains(".avi - 0:0")) << Title();
+}
 
 }  // namespace
 }  // namespace korvex::ui

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
@@ -28,6 +30,55 @@ using workflow::JobRow;
 JobRow Row(const std::string& path) { return JobRow{path, "12", "10", "out.mp4", "", true, {}}; }
 
 QColor Pixel(const QImage& image, QPoint point) { return image.pixelColor(point); }
+
+// A path that does not fit loses letters of its folders first: its file name stays whole as
+// long as it fits, then it is shortened in its middle too; the tooltip holds the whole path.
+TEST(JobRowDelegateTest, ASourcePathKeepsItsFileNameWholeAsLongAsItFits) {
+  const QString path = "/home/user/videos/holiday/anamorphic_pal_16x9.mpg";
+  const QString name = "anamorphic_pal_16x9.mpg";
+  const QString ellipsis(QChar(0x2026));
+  const QFontMetrics metrics(QApplication::font());
+  const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+  const struct {
+    const char* name;
+    int width;
+    QString shown_exactly;  // empty: checked by the rules below
+    bool name_whole;
+  } cases[] = {
+      {"Fits", width(path), path, true},
+      {"WiderThanThePath", width(path) + 50, path, true},
+      {"SomeFoldersFit", width("/home/user/vi" + ellipsis + "/" + name), "", true},
+      {"OnlyTheEllipsisOfTheFolders", width(ellipsis + "/" + name), ellipsis + "/" + name, true},
+      {"OnlyTheName", width(name), name, true},
+      {"NotEvenTheName", width(name) / 2, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = JobRowDelegate::ShownText(path, 0, metrics, c.width);
+    EXPECT_LE(width(shown), c.width) << shown.toStdString();
+    if (!c.shown_exactly.isEmpty()) {
+      EXPECT_EQ(shown, c.shown_exactly);
+    }
+    if (c.name_whole) {
+      EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    } else {
+      EXPECT_TRUE(shown.contains(ellipsis) && shown.endsWith(".mpg")) << shown.toStdString();
+    }
+    if (c.shown_exactly.isEmpty() && c.name_whole) {
+      // The folders' start and end stay, their middle goes.
+      EXPECT_TRUE(shown.startsWith("/ho") && shown.contains(ellipsis)) << shown.toStdString();
+      EXPECT_GT(width(shown), width(ellipsis + "/" + name));
+    }
+  }
+  // Other columns lose their end.
+  EXPECT_EQ(JobRowDelegate::ShownText("clip_(new)_ipod.mp4", 3, metrics, width("clip_(new)")),
+            metrics.elidedText("clip_(new)_ipod.mp4", Qt::ElideRight, width("clip_(new)")));
+
+  JobList list;
+  JobListModel model(list);
+  list.Append(Row(path.toStdString()));
+  EXPECT_EQ(model.index(0, 0).data(Qt::ToolTipRole).toString(), path);
+}
 
 TEST(JobListModelTest, ColumnsExistWhileTheListHasRows) {
   JobList list;
@@ -213,8 +264,10 @@ TEST_F(JobListViewTest, DroppedLocalFilesAndFoldersAreReported) {
   EXPECT_FALSE(refused.isAccepted());
 
   QMimeData files;
+  // A file manager writes a name that is not UTF-8 percent-encoded byte for byte.
   files.setUrls({QUrl::fromLocalFile("/videos/a clip.avi"), QUrl("https://example.org/b.avi"),
-                 QUrl::fromLocalFile("/videos/folder")});
+                 QUrl::fromLocalFile("/videos/folder"), QUrl("file:///videos/caf%E9_%FF.avi"),
+                 QUrl::fromLocalFile("/videos/\u00e9t\u00e9.avi")});
   QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
   QCoreApplication::sendEvent(view.viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -223,8 +276,10 @@ TEST_F(JobListViewTest, DroppedLocalFilesAndFoldersAreReported) {
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);  // a move would let the file manager delete
   ASSERT_EQ(dropped.size(), 1);
-  EXPECT_EQ(dropped.at(0).at(0).toStringList(),
-            (QStringList{"/videos/a clip.avi", "/videos/folder"}));
+  EXPECT_EQ(
+      dropped.at(0).at(0).value<std::vector<std::string>>(),
+      (std::vector<std::string>{"/videos/a clip.avi", "/videos/folder", "/videos/caf\xe9_\xff.avi",
+                                "/videos/\xc3\xa9t\xc3\xa9.avi"}));
 }
 
 TEST_F(JobListViewTest, RowsAreStripedAndTheSelectedRowIsFramed) {
