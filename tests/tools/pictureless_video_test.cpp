@@ -14,6 +14,7 @@
 
 #include "convert_command.h"
 #include "fixtures/decoded_media.h"
+#include "fixtures/interrupted_media.h"
 #include "fixtures/odd_media.h"
 #include "support/temp_environment.h"
 
