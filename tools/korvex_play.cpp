@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
-  platform::RaiseOpenFileLimit();        // the same limit of open files as the converter
+  platform::RaiseOpenFileLimit();  // the same limit of open files as the converter
   ui::DisplayCheck display_check("korvex-play", argc, argv);
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   display_check.Passed();
