@@ -83,14 +83,15 @@ std::string OnlyOutput(const std::string& folder) {
 
 // ---- songs with a cover picture ----
 
-constexpr double kSongSeconds = 3.0;
-
 struct SongCase {
   const char* name;
   SongContainer container;
   const char* extension;
   int code;
   bool pictures;  // the format is a video format
+  // The song's length. An MP3's announced length counts its coder's padding, which decodes to
+  // nothing; at 4 and 5 s it is more than a picture long.
+  double seconds = 3.0;
 };
 
 void PrintTo(const SongCase& song, std::ostream* out) { *out << song.name; }
@@ -105,6 +106,8 @@ const SongCase kSongCases[] = {
     {"Mp3ToAvi", SongContainer::kMp3, "mp3", 104, true},
     {"Mp3ToWmv", SongContainer::kMp3, "mp3", 105, true},
     {"Mp3ToDivx", SongContainer::kMp3, "mp3", 106, true},
+    {"Mp3Of4sToAvi", SongContainer::kMp3, "mp3", 104, true, 4.0},
+    {"Mp3Of5sToPalDv", SongContainer::kMp3, "mp3", 109, true, 5.0},
     {"M4aToAvi", SongContainer::kM4a, "m4a", 104, true},
     {"FlacToMpeg4", SongContainer::kFlac, "flac", 102, true},
     {"Mp3ToMp3", SongContainer::kMp3, "mp3", 200, false},
@@ -118,7 +121,7 @@ class SongWithCoverTest : public TempEnvironment, public ::testing::WithParamInt
 TEST_P(SongWithCoverTest, ShowsTheCoverForTheWholeSongOrConvertsTheSoundAlone) {
   const SongCase& song = GetParam();
   const std::string source = Root() + "/song." + song.extension;
-  fixtures::WriteSongWithCover(song.container, kSongSeconds, source);
+  fixtures::WriteSongWithCover(song.container, song.seconds, source);
   const std::string folder = Root() + "/converted";
   const CommandResult result =
       RunConvert({"--format", std::to_string(song.code), "--output-dir", folder, source}, Root());
@@ -128,13 +131,13 @@ TEST_P(SongWithCoverTest, ShowsTheCoverForTheWholeSongOrConvertsTheSoundAlone) {
   ASSERT_FALSE(output.empty());
 
   const StreamReach sound = ReachOf(output, AVMEDIA_TYPE_AUDIO);
-  EXPECT_NEAR(sound.end_s, kSongSeconds, 0.15);
+  EXPECT_NEAR(sound.end_s, song.seconds, 0.15);
   const StreamReach pictures = ReachOf(output, AVMEDIA_TYPE_VIDEO);
   if (!song.pictures) {
     EXPECT_EQ(pictures.packets, 0) << "an audio format got the cover";
     return;
   }
-  EXPECT_NEAR(pictures.end_s, kSongSeconds, 0.15);
+  EXPECT_NEAR(pictures.end_s, song.seconds, 0.15);
   // The cover still shows near the end of the song.
   const int late = pictures.packets * 9 / 10;
   const auto decoded = fixtures::DecodePictures(output, {late});

@@ -133,6 +133,22 @@ void CheckAgainstPlacedEnd(const TranscoderState& s, const InputStream& ist, Str
   if (reach.Short()) FailShort(s, reach);
 }
 
+// A still picture (a song's cover) is shown as long as the sound beside it goes on: it must
+// reach the end of the sound written into its file, whatever length the source announces (an
+// MP3's length counts its coder's padding, which no decoder gives).
+void CheckAgainstSound(const TranscoderState& s, StreamReach& reach) {
+  for (const OutputStream& other : s.output_streams) {
+    if (other.file_index != reach.ost->file_index) continue;
+    const InputStream& source = s.input_streams[static_cast<size_t>(other.source_index)];
+    if (source.stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    const int64_t sound = std::max<int64_t>(OutputTime(other), 0);
+    if (sound <= reach.expected) continue;
+    reach.expected = sound;
+    reach.tolerance = OutputStep(*reach.ost) + OutputStep(other);
+  }
+  if (reach.Short()) FailShort(s, reach);
+}
+
 }  // namespace
 
 void CheckWrittenDurations(const TranscoderState& s) {
@@ -152,11 +168,14 @@ void CheckWrittenDurations(const TranscoderState& s) {
       CheckAgainstPlacedEnd(s, ist, reach);
       continue;
     }
+    if (IsStillPicture(*ist.stream)) {
+      CheckAgainstSound(s, reach);
+      continue;
+    }
     const int64_t own_end = OwnEnd(*file.context, *ist.stream);
     const int64_t file_end = FileEnd(*file.context);
     int64_t source_end = own_end != kNoTimestamp ? own_end : file_end;
-    // A still picture (a song's cover) is read once, before the sound: it has no end to read.
-    if (source_end != kNoTimestamp && file.eof_reached && !IsStillPicture(*ist.stream) &&
+    if (source_end != kNoTimestamp && file.eof_reached &&
         ReadEndBefore(ist, source_end, InputStep(ist))) {
       // The source breaks off before the length it announces (a cut download, a camera that
       // lost power): what it holds was converted, and that is all it can give.
