@@ -111,7 +111,11 @@ TEST_F(PlayerTest, SeekPastTheEndLandsAtTheEnd) {
   player_->Seek(1000000000, TSeekFlags{sfBackward}, false);
   player_->Seek(0, TSeekFlags{}, false);  // pending: ignored
   EXPECT_TRUE(WaitFor([&] { return events_.CountOf(psEnd) >= 1; }));
-  EXPECT_GE(player_->CurrentPosition(), Facts(Sample::kAviMpeg4Mp3).duration_us - 200000);
+  // The end may be told while the last picture is still on its way to the screen, and the
+  // position follows that picture.
+  const int64_t near_the_end = Facts(Sample::kAviMpeg4Mp3).duration_us - 200000;
+  EXPECT_TRUE(WaitFor([&] { return player_->CurrentPosition() >= near_the_end; }))
+      << player_->CurrentPosition();
 }
 
 // The hook's drawing shows on the surface and in the current frame; a hook that throws leaves

@@ -269,9 +269,11 @@ TEST_F(MainWindowPreviewTest, RightStepsForwardInAFileWithKeyFramesFarApart) {
   Click("imgbtnPause");
   Player().Seek(1'000'000, {engine::sfBackward}, true);
   int64_t shown = -1;
+  // The key steps from the player's position, which follows the picture drawn a moment later.
   ASSERT_TRUE(WaitFor([&] {
     Player().CurrentFrame(shown);
-    return shown >= 1'000'000 && shown < 1'100'000;
+    return shown >= 1'000'000 && shown < 1'100'000 && Player().CurrentPosition() >= 1'000'000 &&
+           Player().CurrentPosition() < 1'100'000;
   })) << shown;
   for (const int64_t target : {6'000'000, 11'000'000}) {
     QTest::keyClick(picture, Qt::Key_Right);
@@ -295,8 +297,10 @@ TEST_F(MainWindowPreviewTest, VolumeAndMuteAreKeptInTheSettingsAndRestored) {
   EXPECT_EQ(window->Settings().PlayerVolume(), 32);
   EXPECT_EQ(Player().AudioVolume(), 32);
 
-  // Any mouse button toggles the sound.
+  // Any mouse button toggles the sound, on its press; the release changes nothing (and leaves no
+  // button held for the tests that follow in this process).
   QTest::mousePress(Find<QWidget>("imgbtnMute"), Qt::RightButton);
+  QTest::mouseRelease(Find<QWidget>("imgbtnMute"), Qt::RightButton);
   EXPECT_TRUE(window->Settings().Mute());
   EXPECT_TRUE(Player().Mute());
 
@@ -305,6 +309,7 @@ TEST_F(MainWindowPreviewTest, VolumeAndMuteAreKeptInTheSettingsAndRestored) {
   EXPECT_TRUE(Find<QToolButton>("imgbtnMute")->isChecked());
   EXPECT_TRUE(window->Player().Mute());
   QTest::mousePress(Find<QWidget>("imgbtnMute"), Qt::LeftButton);
+  QTest::mouseRelease(Find<QWidget>("imgbtnMute"), Qt::LeftButton);
   EXPECT_FALSE(window->Settings().Mute());
   EXPECT_FALSE(window->Player().Mute());
 }

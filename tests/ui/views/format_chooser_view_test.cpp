@@ -58,6 +58,10 @@ class FormatChooserViewTest : public testing::TempEnvironment {
     binding->Refresh();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Windows of earlier tests in the same process may have left the activation elsewhere; the
+    // list takes the focus only in the active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
 
   // Mouse actions go through the window, as the user's do: the window sees each press before
