@@ -13,6 +13,8 @@ const char* const kBatchUsage =
     "                      [--trim START,LENGTH] [--crop TOP,LEFT,BOTTOM,RIGHT]\n"
     "                      [--brightness N] [--contrast N] [--saturation N] [--exposure N]\n"
     "                      [--text \"TEXT,FROM,TO\"] [--image \"FILE,X,Y,FROM,TO\"]\n"
+    "                      [--size WxH] [--video-bitrate KBPS] [--audio-bitrate KBPS]\n"
+    "                      [--sample-rate HZ] [--channels 1|2]\n"
     "                      [--size-answer yes|no] [--jobs N|auto] [--dry-run]\n"
     "                      [--list FILE|-] [--shard K/N | --shard-count N]\n"
     "                      [--output-name TEMPLATE [--base DIR] [--skip-done]]\n"
@@ -80,6 +82,16 @@ class Parser {
       result.output_dir = value;
     } else if (name == "--format") {
       return Int(name, value, 0, 1000000, result.format_code);
+    } else if (name == "--size") {
+      result.format_values.video_size = value;
+    } else if (name == "--video-bitrate") {
+      result.format_values.video_bit_rate = value;
+    } else if (name == "--audio-bitrate") {
+      result.format_values.audio_bit_rate = value;
+    } else if (name == "--sample-rate") {
+      result.format_values.sample_rate = value;
+    } else if (name == "--channels") {
+      result.format_values.channels = value;
     } else if (name == "--trim") {
       return Trim(value, result);
     } else if (name == "--crop") {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "workflow/format_run_values.h"
 #include "workflow/input_shards.h"
 #include "workflow/output_template.h"
 
@@ -24,6 +25,8 @@ struct WatermarkArgument {
 struct BatchArguments {
   std::string appdata;  // empty: the usual settings folder
   std::optional<int> format_code;
+  // Values of the output format's settings for this run only (--size, --video-bitrate, ...).
+  workflow::FormatRunValues format_values;
   std::string output_dir;
   std::optional<int64_t> trim_start_us;
   std::optional<int64_t> trim_length_us;

@@ -68,6 +68,21 @@ void ChooseFormat(workflow::AppSettings& settings, const platform::IniFile& form
   settings.SetChosenFormat(name.value_or(workflow::kDefaultFormatName), code);
 }
 
+// The values of the chosen format's settings for this run, checked as the format settings
+// dialog checks them, go into the private copy of the settings as its Ok would store them.
+void ApplyFormatValues(workflow::AppSettings& settings, const platform::IniFile& format_ini,
+                       const workflow::FormatRunValues& values) {
+  const int code = settings.FormatCode();
+  const workflow::FormatProfile profile(format_ini, code);
+  const std::string name = workflow::FormatCatalogue().NameOfCode(code).value_or(
+      settings.FormatName(workflow::kDialogDefaultFormatName));
+  try {
+    workflow::ApplyFormatRunValues(settings.Ini(), profile, name, values);
+  } catch (const workflow::FormatValueError& error) {
+    throw CommandError(error.what());
+  }
+}
+
 void ChooseOutputFolder(workflow::AppSettings& settings, const std::string& folder) {
   std::error_code error;
   const std::string absolute = fs::absolute(folder, error).lexically_normal().string();
@@ -248,6 +263,8 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
     throw CommandError(problem);
   const platform::IniFile format_ini(global.FormatIniPath());
   if (arguments.format_code) ChooseFormat(settings, format_ini, *arguments.format_code);
+  if (!arguments.format_values.Empty())
+    ApplyFormatValues(settings, format_ini, arguments.format_values);
   settings.SetSimultaneous(arguments.jobs);
   if (arguments.output_dir.empty()) {
     workflow::CheckFolderAtStartUp(settings, FolderSetting::kOutput);
