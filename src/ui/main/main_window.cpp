@@ -15,6 +15,7 @@
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/progress_window.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/main/main_window_preview.h"
 #include "ui/views/format_chooser_view.h"

@@ -34,6 +34,7 @@ class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
 class TfrmProgress;
+class TfrmSettings;
 class TfrmTrim;
 
 // What the main window asks of the desktop. The program passes the real ones; tests pass
@@ -66,6 +67,8 @@ class TfrmMain : public QWidget {
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
   // Null until the first Trim command.
   TfrmTrim* TrimDialog() const { return trim_.get(); }
+  // Null until the first Settings command.
+  TfrmSettings* SettingsDialog() const { return settings_dialog_.get(); }
 
   // The commands.
   void AddFiles();
@@ -80,6 +83,8 @@ class TfrmMain : public QWidget {
   void ShowAbout();
   // Stops the preview and shows the trim dialog for the selected row.
   void ShowTrim();
+  // Shows the format settings dialog; its Ok refills the format chooser.
+  void ShowSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -120,6 +125,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
   std::unique_ptr<TfrmTrim> trim_;
+  std::unique_ptr<TfrmSettings> settings_dialog_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;

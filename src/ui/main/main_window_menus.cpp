@@ -6,6 +6,7 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui_main_window.h"
@@ -68,8 +69,7 @@ void TfrmMain::CreateMenus() {
   file_menu_->addAction("&Clear", this, Command([this] { ClearList(); }));
   file_menu_->addAction("&Start", this, Command([this] { StartBatch(); }));
   file_menu_->addSeparator();
-  // The format settings dialog comes with its own window; until then the item is inert.
-  file_menu_->addAction("Se&ttings");
+  file_menu_->addAction("Se&ttings", this, Command([this] { ShowSettings(); }));
   file_menu_->addAction("&Exit", this, Command([this] { close(); }));
 
   edit_menu_ = new QMenu(this);
@@ -129,8 +129,11 @@ void TfrmMain::ConnectCommands() {
   connect(f.btnClear, &QToolButton::clicked, this, Command([this] { ClearList(); }));
   connect(f.btnStart, &QToolButton::clicked, this, Command([this] { StartBatch(); }));
   connect(f.btnStartBelow, &QToolButton::clicked, this, Command([this] { StartBatch(); }));
-  connect(f.btnOptions, &QPushButton::clicked, this,
-          Command([this] { chooser_->SaveGroupStates(); }));
+  connect(f.btnSettings, &QToolButton::clicked, this, Command([this] { ShowSettings(); }));
+  connect(f.btnOptions, &QPushButton::clicked, this, Command([this] {
+            chooser_->SaveGroupStates();
+            ShowSettings();
+          }));
   connect(f.btnBrows, &QPushButton::clicked, this, Command([this] { BrowseOutputFolder(); }));
   connect(f.btnOpen, &QPushButton::clicked, this, Command([this] { OpenOutputFolder(); }));
   connect(f.btnSmall, &QToolButton::clicked, this, Command([this] { showMinimized(); }));
@@ -175,6 +178,18 @@ void TfrmMain::ShowTrim() {
   // The dialog's player closes its file in the background; the preview may play only once
   // no other player has a file open.
   trim_->Player().Stop(true);
+}
+
+void TfrmMain::ShowSettings() {
+  if (!settings_dialog_) {
+    settings_dialog_ =
+        std::make_unique<TfrmSettings>(this, *settings_, *format_ini_, services_.dialogs);
+    settings_dialog_->OnConfirmed = [this] {
+      chooser_->FillFormatChooser();
+      chooser_binding_->Refresh();
+    };
+  }
+  settings_dialog_->exec();
 }
 
 void TfrmMain::ShowAbout() {
