@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +32,8 @@ using workflow::TypedField;
 const QColor kSelectedFill(185, 204, 236);
 const QColor kSelectedFrame(122, 160, 218);
 constexpr int kTextInset = 3;
+constexpr int kFieldCharacters = 17;
+constexpr int kRowHeight = 20;  // as the format chooser's rows
 
 // The rows of the pick-only fields' lists: the row under the pointer filled and framed as the
 // chooser's selected row, the others white; the text on one line, ending in an ellipsis when
@@ -38,6 +41,12 @@ constexpr int kTextInset = 3;
 class PickRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kRowHeight));
+    return size;
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -166,6 +175,12 @@ void TfrmSettings::SetUpFields() {
     combo->setItemDelegate(new PickRowDelegate(combo));
   }
   f.cmbZoom->addItems({"Full screen", "Letterbox", "Pan and Scan"});
+  // Every field is wide enough for the longest entries ("stereo 2 channels"), whichever format
+  // is shown, so that the dialog keeps its width when another format is chosen.
+  for (QComboBox* combo : findChildren<QComboBox*>()) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kFieldCharacters);
+  }
 }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
