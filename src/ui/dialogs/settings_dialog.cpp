@@ -301,9 +301,11 @@ bool TfrmSettings::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // Leaving means going to another control of the dialog; a message box, the field's own
-    // list or another window taking the focus is no leaving.
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !checking_ &&
-        !closing_ && isVisible()) {
+    // list or another window taking the focus is no leaving. Going to Cancel needs no check
+    // either: nothing will be stored (a value still unchecked is checked by Ok).
+    const bool to_cancel = QApplication::focusWidget() == form_->btnCancel;
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !to_cancel &&
+        !checking_ && !closing_ && isVisible()) {
       CheckTypedField(*typed);
     }
   }

@@ -6,7 +6,8 @@
 // Each showing reads everything again, so an edit that was cancelled leaves no trace. Four
 // fields take typed values (frame size, video bit rate, sample rate, audio bit rate): keys
 // are filtered as they are typed, and a value is checked when its field is left (and, for a
-// field still being edited, when Ok is pressed), with a message for a value not taken.
+// field still being edited, when Ok is pressed; not when the focus goes to Cancel), with a
+// message for a value not taken.
 #pragma once
 
 #include <QDialog>

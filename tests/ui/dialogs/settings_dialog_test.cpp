@@ -347,7 +347,10 @@ TEST_F(SettingsDialogTest, DefaultThenCancelLeavesTheSettingsFileAsItWas) {
   EXPECT_EQ(Text("cmbVideoSize"), "as source");
   EXPECT_EQ(Text("cmbVideoEncoder"), "MPEG-4");
   EXPECT_EQ(Text("cmbZoom"), "Full screen");
+  // Leaving a value for Cancel is no reason to check it: nothing is stored.
+  Type("cmbVideoSize", "641x481");
   Click("btnCancel");
+  EXPECT_TRUE(dialogs_.messages.empty());
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(ReadFile(AppIniPath()), before);
   // The next showing reads the file again: the cancelled defaults leave no trace.
