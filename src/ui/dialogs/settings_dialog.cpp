@@ -165,7 +165,7 @@ void TfrmSettings::SetUpFields() {
     // focus: they are watched there.
     combo.installEventFilter(this);
     connect(combo.lineEdit(), &QLineEdit::textEdited, this, [&typed] { typed.edited = true; });
-    connect(&combo, &QComboBox::activated, this, [this, &typed](int index) {
+    connect(&combo, &QComboBox::activated, this, [&typed](int index) {
       typed.accepted = typed.combo->itemText(index).toStdString();
       typed.edited = false;
     });
