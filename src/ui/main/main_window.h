@@ -33,6 +33,8 @@ namespace korvex::ui {
 class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
+class TfrmFileInfo;
+class TfrmPreference;
 class TfrmProgress;
 class TfrmTrim;
 
@@ -66,6 +68,10 @@ class TfrmMain : public QWidget {
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
   // Null until the first Trim command.
   TfrmTrim* TrimDialog() const { return trim_.get(); }
+  // Null until the first Preference command.
+  TfrmPreference* PreferenceDialog() const { return preference_.get(); }
+  // Null until the first Video Information command.
+  TfrmFileInfo* FileInfoDialog() const { return file_info_.get(); }
 
   // The commands.
   void AddFiles();
@@ -80,6 +86,9 @@ class TfrmMain : public QWidget {
   void ShowAbout();
   // Stops the preview and shows the trim dialog for the selected row.
   void ShowTrim();
+  void ShowPreference();
+  // Stops the preview and shows the file information of the selected row.
+  void ShowFileInfo();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -120,6 +129,8 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
   std::unique_ptr<TfrmTrim> trim_;
+  std::unique_ptr<TfrmPreference> preference_;
+  std::unique_ptr<TfrmFileInfo> file_info_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;
