@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
@@ -84,8 +85,7 @@ void TfrmPreference::showEvent(QShowEvent* event) {
 
 void TfrmPreference::Show(const workflow::Preferences& preferences) {
   Ui::TfrmPreference& f = *form_;
-  f.edtSnapDirectory->setText(QString::fromStdString(preferences.snapshot_folder));
-  f.edtSnapDirectory->setCursorPosition(0);
+  ShowFolder(preferences.snapshot_folder);
   f.ckFullSize->setChecked(preferences.full_size);
   f.ckSmallSize->setChecked(preferences.small_size);
   f.ckBmp->setChecked(preferences.bmp);
@@ -111,6 +111,13 @@ workflow::Preferences TfrmPreference::Shown() const {
   return shown;
 }
 
+void TfrmPreference::ShowFolder(const std::string& folder) {
+  QLineEdit& edit = *form_->edtSnapDirectory;
+  edit.setText(QString::fromStdString(folder));
+  edit.setToolTip(edit.text());
+  edit.end(false);  // a long path shows its last folders, which tell most
+}
+
 void TfrmPreference::EnableQuality() {
   const bool jpg = form_->ckJpg->isChecked();
   for (QWidget* control :
@@ -123,7 +130,7 @@ void TfrmPreference::BrowseClick() {
   const std::optional<std::string> folder =
       workflow::BrowseForFolder(settings_, dialogs_, workflow::FolderSetting::kSnapshot,
                                 form_->edtSnapDirectory->text().toStdString());
-  if (folder) form_->edtSnapDirectory->setText(QString::fromStdString(*folder));
+  if (folder) ShowFolder(*folder);
 }
 
 void TfrmPreference::OpenClick() {

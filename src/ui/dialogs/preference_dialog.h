@@ -46,6 +46,7 @@ class TfrmPreference : public QDialog {
  private:
   void ConnectControls();
   void Show(const workflow::Preferences& preferences);
+  void ShowFolder(const std::string& folder);
   // The quality controls take part only while JPEG files are made.
   void EnableQuality();
   void BrowseClick();
