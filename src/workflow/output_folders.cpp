@@ -59,8 +59,9 @@ std::optional<std::string> ApplyChosenFolder(AppSettings& settings, platform::Di
 
 std::optional<std::string> BrowseForFolder(AppSettings& settings, platform::Dialogs& dialogs,
                                            FolderSetting which, const std::string& shown) {
-  std::string chosen =
-      dialogs.ChooseFolder("Please select an output directory:", settings.Folder(which));
+  const char* prompt = which == FolderSetting::kOutput ? "Please select an output directory:"
+                                                       : "Please select a snapshot directory:";
+  std::string chosen = dialogs.ChooseFolder(prompt, settings.Folder(which));
   return ApplyChosenFolder(settings, dialogs, which, chosen, shown);
 }
 

@@ -30,7 +30,8 @@ std::optional<std::string> ApplyChosenFolder(AppSettings& settings, platform::Di
                                              const std::string& shown);
 
 // The folder chooser step of the Browse command: asks for a folder, preset to the current
-// setting, and applies the answer as ApplyChosenFolder does.
+// setting, with a prompt naming the kind of folder, and applies the answer as ApplyChosenFolder
+// does.
 std::optional<std::string> BrowseForFolder(AppSettings& settings, platform::Dialogs& dialogs,
                                            FolderSetting which, const std::string& shown);
 

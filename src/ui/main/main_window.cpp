@@ -14,6 +14,8 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/file_info_dialog.h"
+#include "ui/dialogs/preference_dialog.h"
 #include "ui/dialogs/progress_window.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"

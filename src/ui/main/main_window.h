@@ -33,6 +33,8 @@ namespace korvex::ui {
 class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
+class TfrmFileInfo;
+class TfrmPreference;
 class TfrmProgress;
 class TfrmSettings;
 class TfrmTrim;
@@ -69,6 +71,10 @@ class TfrmMain : public QWidget {
   TfrmTrim* TrimDialog() const { return trim_.get(); }
   // Null until the first Settings command.
   TfrmSettings* SettingsDialog() const { return settings_dialog_.get(); }
+  // Null until the first Preference command.
+  TfrmPreference* PreferenceDialog() const { return preference_.get(); }
+  // Null until the first Video Information command.
+  TfrmFileInfo* FileInfoDialog() const { return file_info_.get(); }
 
   // The commands.
   void AddFiles();
@@ -85,6 +91,9 @@ class TfrmMain : public QWidget {
   void ShowTrim();
   // Shows the format settings dialog; its Ok refills the format chooser.
   void ShowSettings();
+  void ShowPreference();
+  // Stops the preview and shows the file information of the selected row.
+  void ShowFileInfo();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -126,6 +135,8 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmAbout> about_;
   std::unique_ptr<TfrmTrim> trim_;
   std::unique_ptr<TfrmSettings> settings_dialog_;
+  std::unique_ptr<TfrmPreference> preference_;
+  std::unique_ptr<TfrmFileInfo> file_info_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;

@@ -6,6 +6,8 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/file_info_dialog.h"
+#include "ui/dialogs/preference_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/main/main_window.h"
@@ -83,7 +85,7 @@ void TfrmMain::CreateMenus() {
   edit_menu_->addAction("&Clear", this, Command([this] { ClearList(); }));
   edit_menu_->addAction("&Start", this, Command([this] { StartBatch(); }));
   edit_menu_->addSeparator();
-  edit_menu_->addAction("Video &Information");
+  edit_menu_->addAction("Video &Information", this, Command([this] { ShowFileInfo(); }));
   connect(edit_menu_, &QMenu::aboutToShow, this, [this] { EnableEditMenu(); });
 
   help_menu_ = new QMenu(this);
@@ -121,6 +123,7 @@ void TfrmMain::ConnectCommands() {
           [this, &f] { PopUp(*edit_menu_, *f.btnEdit, QPoint(4, f.btnEdit->height() - 5)); });
   connect(f.menubtnHelp, &QToolButton::clicked, this,
           [this, &f, below] { PopUp(*help_menu_, *f.menubtnHelp, below(f.menubtnHelp)); });
+  connect(f.menubtnPreference, &QToolButton::clicked, this, Command([this] { ShowPreference(); }));
   connect(f.menubtnWebsite, &QToolButton::clicked, this,
           Command([this] { services_.open_url(Website()); }));
 
@@ -190,6 +193,19 @@ void TfrmMain::ShowSettings() {
     };
   }
   settings_dialog_->exec();
+}
+
+void TfrmMain::ShowPreference() {
+  if (!preference_)
+    preference_ = std::make_unique<TfrmPreference>(this, *settings_, services_.dialogs,
+                                                   services_.open_folder);
+  preference_->exec();
+}
+
+void TfrmMain::ShowFileInfo() {
+  StopPreview();  // one player or probe at a time on the source
+  if (!file_info_) file_info_ = std::make_unique<TfrmFileInfo>(this, jobs_, LibraryFolder());
+  file_info_->exec();
 }
 
 void TfrmMain::ShowAbout() {
