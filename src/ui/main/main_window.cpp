@@ -14,6 +14,7 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/crop/crop_dialog.h"
 #include "ui/dialogs/progress_window.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/main/main_window_preview.h"

@@ -33,6 +33,7 @@ namespace korvex::ui {
 class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
+class TfrmCrop;
 class TfrmProgress;
 class TfrmTrim;
 
@@ -66,6 +67,8 @@ class TfrmMain : public QWidget {
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
   // Null until the first Trim command.
   TfrmTrim* TrimDialog() const { return trim_.get(); }
+  // Null until the first Crop command; made anew by every one.
+  TfrmCrop* CropDialog() const { return crop_.get(); }
 
   // The commands.
   void AddFiles();
@@ -80,6 +83,8 @@ class TfrmMain : public QWidget {
   void ShowAbout();
   // Stops the preview and shows the trim dialog for the selected row.
   void ShowTrim();
+  // Stops the preview and shows a new crop dialog for the selected row.
+  void ShowCrop();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -120,6 +125,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
   std::unique_ptr<TfrmTrim> trim_;
+  std::unique_ptr<TfrmCrop> crop_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;
