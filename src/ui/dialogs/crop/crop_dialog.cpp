@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -173,6 +174,7 @@ void TfrmCrop::SetUpTracker() {
     // key: "120" would otherwise pass through 1 and 12, each made even and moved to.
     margin.field->setKeyboardTracking(false);
     margin.field->setSingleStep(2);
+    margin.field->installEventFilter(this);
     connect(margin.field, &QSpinBox::valueChanged, this, [this, margin](int value) {
       if (!margins_writing_) TypedMargin(margin.side, margin.opposite, margin.vertical, value);
     });
@@ -429,6 +431,11 @@ void TfrmCrop::PlayerHook(const engine::Bitmap24& picture, int64_t pts) {
   ++latest_serial_;
 }
 
+engine::Bitmap24 TfrmCrop::LatestFrame() const {
+  std::lock_guard lock(latest_mutex_);
+  return latest_frame_;
+}
+
 void TfrmCrop::DrawFrames() {
   {
     std::lock_guard lock(latest_mutex_);
@@ -511,6 +518,19 @@ void TfrmCrop::ToggleMute() {
 }
 
 bool TfrmCrop::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in a margin field takes the typed value and moves the rectangle; it does not close
+  // the dialog as Enter elsewhere does.
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* field = qobject_cast<QSpinBox*>(watched);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && field &&
+        (field == form_->spedUp || field == form_->spedDown || field == form_->spedLeft ||
+         field == form_->spedRight)) {
+      field->interpretText();
+      field->selectAll();
+      return true;
+    }
+  }
   if (watched == form_->imgbtnMute) {
     if (event->type() == QEvent::MouseButtonPress) {
       ToggleMute();

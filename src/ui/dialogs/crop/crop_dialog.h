@@ -71,6 +71,9 @@ class TfrmCrop : public QDialog {
   engine::Bitmap24 OutputFrame() const { return output_frame_; }
   int64_t OutputPts() const { return output_pts_; }
 
+  // A copy of the latest picture the player's hook delivered; empty before the first.
+  engine::Bitmap24 LatestFrame() const;
+
   // What Timer1 does: draws the latest picture and its result, when either changed since.
   void DrawFrames();
 
