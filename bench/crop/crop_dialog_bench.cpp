@@ -3,12 +3,14 @@
 // away from neutral and a crop, once with neither. It reports the process's CPU time as a share
 // of one core while playing, the player's pictures shown and dropped (late or while decoding)
 // and their dropped share, the result pictures drawn per second, and how far the drawn frame's
-// time lagged behind the playback position (median and maximum). The dialog runs on Qt's
-// offscreen platform unless QT_QPA_PLATFORM names another, the sound on SDL's dummy device
-// unless SDL_AUDIODRIVER names another.
+// time was ahead of the playback position (median and minimum: the hook sees each picture when
+// it is decoded, a little before it is due; a negative value is a result behind playback). The
+// dialog runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another, the sound on SDL's
+// dummy device unless SDL_AUDIODRIVER names another.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -103,10 +105,10 @@ void RunCase(const char* name, const Adjustments& adjustments,
               {"trcExposure", adjustments.exposure}};
   for (const auto& bar : bars) dialog.findChild<TTrackBar2*>(bar.bar)->SetPositionL(bar.value);
 
-  // Every 5 ms: a new result picture is counted with its frame's lag behind playback.
+  // Every 5 ms: a new result picture is counted with its frame's time against playback's.
   int64_t last_drawn = -1;
   int drawings = 0;
-  std::vector<double> lags_ms;
+  std::vector<double> aheads_ms;
   QTimer watcher;
   watcher.setInterval(5);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -115,15 +117,23 @@ void RunCase(const char* name, const Adjustments& adjustments,
     last_drawn = drawn;
     ++drawings;
     const int64_t position = dialog.Player().CurrentPosition();
-    if (position >= 0) lags_ms.push_back((position - drawn) / 1000.0);
+    if (position >= 0) aheads_ms.push_back((drawn - position) / 1000.0);
   });
   const auto before = dialog.Player().PlaybackStatistics();
   const double cpu_before = CpuSeconds();
   const auto start = Clock::now();
+  // The event loop sleeps between events, as the application's does: the measured CPU time
+  // is the dialog's and the player's.
+  QEventLoop loop;
+  QTimer end;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (dialog.Player().CurrentPosition() >= kPlaySeconds * 1e6) loop.quit();
+  });
   watcher.start();
-  while (Clock::now() - start < std::chrono::duration<double>(kPlaySeconds) &&
-         dialog.Player().CurrentPosition() < kPlaySeconds * 1e6)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  end.start(static_cast<int>(kPlaySeconds * 1000));
+  loop.exec();
   watcher.stop();
   const double cpu = CpuSeconds() - cpu_before;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -137,8 +147,8 @@ void RunCase(const char* name, const Adjustments& adjustments,
   std::printf("%-34s %6.1f %%  %5lld %5lld %5lld  %6.2f %%  %6.1f  %7.1f %7.1f\n", name,
               100 * cpu / wall, static_cast<long long>(shown), static_cast<long long>(late),
               static_cast<long long>(skipped), all > 0 ? 100.0 * (late + skipped) / all : NAN,
-              drawings / wall, Percentile(lags_ms, 0.5),
-              lags_ms.empty() ? NAN : *std::max_element(lags_ms.begin(), lags_ms.end()));
+              drawings / wall, Percentile(aheads_ms, 0.5),
+              aheads_ms.empty() ? NAN : *std::min_element(aheads_ms.begin(), aheads_ms.end()));
   std::fflush(stdout);
 }
 
@@ -168,9 +178,9 @@ int main(int argc, char** argv) {
   std::printf("load average (1 min) at start: %.2f on %u cores\n", load,
               std::thread::hardware_concurrency());
   std::printf("%-34s %8s  %17s  %8s  %6s  %15s\n", "case", "CPU", "player pictures", "dropped",
-              "result", "result lag ms");
+              "result", "ahead of shown ms");
   std::printf("%-34s %8s  %5s %5s %5s  %8s  %6s  %7s %7s\n", "", "1 core", "shown", "late", "skip",
-              "share", "per s", "median", "max");
+              "share", "per s", "median", "min");
   RunCase("1080p25, four adjustments + crop", {320, 25, 150, 40, 20}, settings);
   RunCase("1080p25, neutral, no crop", {255, 0, 255, 0, 0}, settings);
   std::filesystem::remove_all(folder);
