@@ -416,6 +416,9 @@ void TfrmCrop::PlayerState(engine::TPlayState state) {
       is_paused_ = true;
       player_.Seek(0, {}, false);
       player_.Pause();
+      // A paused player reports no position: the bar and the time show the start themselves.
+      form_->trcPreview->SetPositionL(0);
+      form_->lblTime->setText(TimeText(0));
       break;
     default:
       break;
