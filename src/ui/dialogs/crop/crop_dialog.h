@@ -56,8 +56,6 @@ class TfrmCrop : public QDialog {
 
   engine::TMediaPlayer& Player() { return player_; }
   controls::TRectTracker& Tracker() { return *tracker_; }
-  bool IsPaused() const { return is_paused_; }
-  bool IsStopped() const { return is_stopped_; }
   // True once the shown row's source is open and its picture laid out.
   bool SourceShown() const { return source_shown_; }
   // The fitted source picture in imgPreview's coordinates, shrunk by one pixel on each side.
