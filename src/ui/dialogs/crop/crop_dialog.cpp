@@ -292,6 +292,12 @@ void TfrmCrop::ShowPicture(engine::TMediaProbe& probe) {
                      : 1.0;
   const QSize shown = ShownSize(source_size_, pixel_shape_);
   picture_rect_ = PictureRectOf(shown, form_->imgPreview->rect());
+  // A video stream that never told its size (it holds no picture) has nothing to crop.
+  if (picture_rect_.isEmpty()) {
+    has_video_ = false;
+    ShowNoPicture();
+    return;
+  }
   // The first picture, until the hook delivers pictures.
   if (const engine::Bitmap24* first = player_.CurrentFrame(); first && !first->Empty()) {
     FitDraw(preview_canvas_, ImageView(*first), shown);
