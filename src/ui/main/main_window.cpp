@@ -14,6 +14,7 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/crop/crop_dialog.h"
 #include "ui/dialogs/file_info_dialog.h"
 #include "ui/dialogs/preference_dialog.h"
 #include "ui/dialogs/progress_window.h"

@@ -35,6 +35,7 @@ class MainPreview;
 class TfrmAbout;
 class TfrmFileInfo;
 class TfrmPreference;
+class TfrmCrop;
 class TfrmProgress;
 class TfrmSettings;
 class TfrmTrim;
@@ -75,6 +76,8 @@ class TfrmMain : public QWidget {
   TfrmPreference* PreferenceDialog() const { return preference_.get(); }
   // Null until the first Video Information command.
   TfrmFileInfo* FileInfoDialog() const { return file_info_.get(); }
+  // Null until the first Crop command; made anew by every one.
+  TfrmCrop* CropDialog() const { return crop_.get(); }
 
   // The commands.
   void AddFiles();
@@ -94,6 +97,8 @@ class TfrmMain : public QWidget {
   void ShowPreference();
   // Stops the preview and shows the file information of the selected row.
   void ShowFileInfo();
+  // Stops the preview and shows a new crop dialog for the selected row.
+  void ShowCrop();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -137,6 +142,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmSettings> settings_dialog_;
   std::unique_ptr<TfrmPreference> preference_;
   std::unique_ptr<TfrmFileInfo> file_info_;
+  std::unique_ptr<TfrmCrop> crop_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;

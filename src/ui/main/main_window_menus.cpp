@@ -6,11 +6,13 @@
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/dialogs/about_box.h"
+#include "ui/dialogs/crop/crop_dialog.h"
 #include "ui/dialogs/file_info_dialog.h"
 #include "ui/dialogs/preference_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_preview.h"
 #include "ui_main_window.h"
 #include "workflow/global_object.h"
 #include "workflow/share_addresses.h"
@@ -76,7 +78,7 @@ void TfrmMain::CreateMenus() {
 
   edit_menu_ = new QMenu(this);
   edit_menu_->setObjectName("suiPopupMenuEdit");
-  edit_menu_->addAction("&Crop", this, Command([this] { StopPreview(); }));
+  edit_menu_->addAction("&Crop", this, Command([this] { ShowCrop(); }));
   edit_menu_->addAction("&Trim", this, Command([this] { ShowTrim(); }));
   edit_menu_->addAction("&Video Effect && Water Mark", this, Command([this] { StopPreview(); }));
   edit_menu_->addSeparator();
@@ -206,6 +208,19 @@ void TfrmMain::ShowFileInfo() {
   StopPreview();  // one player or probe at a time on the source
   if (!file_info_) file_info_ = std::make_unique<TfrmFileInfo>(this, jobs_, LibraryFolder());
   file_info_->exec();
+}
+
+void TfrmMain::ShowCrop() {
+  if (jobs_.Empty() || jobs_.Selected() < 0) return;
+  StopPreview();
+  // A new dialog each time, so that it starts from the selected job's record.
+  crop_.reset();
+  crop_ = std::make_unique<TfrmCrop>(this, jobs_, services_.dialogs, *settings_);
+  crop_->exec();
+  // The dialog's player closes its file in the background; the preview may play only once
+  // no other player has a file open.
+  crop_->Player().Stop(true);
+  preview_->RestoreVolumeAndMute();
 }
 
 void TfrmMain::ShowAbout() {
