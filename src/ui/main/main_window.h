@@ -35,6 +35,7 @@ class MainPreview;
 class TfrmAbout;
 class TfrmProgress;
 class TfrmTrim;
+class TfrmWaterMark;
 
 // What the main window asks of the desktop. The program passes the real ones; tests pass
 // fakes that record.
@@ -66,6 +67,8 @@ class TfrmMain : public QWidget {
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
   // Null until the first Trim command.
   TfrmTrim* TrimDialog() const { return trim_.get(); }
+  // Null until the first watermark command; the last one made.
+  TfrmWaterMark* WaterMarkDialog() const { return watermark_.get(); }
 
   // The commands.
   void AddFiles();
@@ -80,6 +83,8 @@ class TfrmMain : public QWidget {
   void ShowAbout();
   // Stops the preview and shows the trim dialog for the selected row.
   void ShowTrim();
+  // Stops the preview and shows a new watermark editor for the selected row.
+  void ShowWaterMark();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -120,6 +125,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmAbout> about_;
   std::unique_ptr<TfrmTrim> trim_;
+  std::unique_ptr<TfrmWaterMark> watermark_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;
