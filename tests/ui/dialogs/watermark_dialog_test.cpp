@@ -73,8 +73,8 @@ class WatermarkDialogTest : public testing::TempEnvironment {
     TempEnvironment::TearDown();
   }
 
-  void AddJob(std::vector<TWmRec> marks) {
-    const std::string path = fixtures::SamplePath(Sample::kMkvMinute);
+  void AddJob(std::vector<TWmRec> marks, Sample sample = Sample::kMkvMinute) {
+    const std::string path = fixtures::SamplePath(sample);
     workflow::JobRow row;
     row.Caption = path;
     row.Length = "60";
@@ -524,5 +524,58 @@ TEST_F(WatermarkDialogTest, CancelAndClosingWriteNothingAndHelpOpensTheWatermark
             "https://www.korvexsoft.com/video-converter/how-to-add-watermark-to-a-video.htm");
 }
 
+}  // namespace
+}  // namespace korvex::ui
+namespace korvex::ui {
+namespace {
+TEST_F(WatermarkDialogTest, TheEndOfTheSourcePausesAtTheStartAndPlayGoesOnWithTheCanvas) {
+  AddJob({TextMark("Late", 10, 10, 0, 2)});
+  Open();
+  dialog_->Player().Seek(58'000'000, {engine::sfBackward}, true);
+  ASSERT_TRUE(WaitFor([&] { return Enabled("imgbtnPlay"); }));
+  EXPECT_FALSE(Enabled("imgbtnpause"));
+  EXPECT_TRUE(WaitFor([&] { return dialog_->Player().Paused(); }));
+  Click("imgbtnPlay");
+  EXPECT_FALSE(Enabled("imgbtnPlay"));
+  EXPECT_TRUE(WaitFor([&] {
+    return dialog_->ShownTime() >= 0 && dialog_->ShownTime() < 2'000'000;
+  })) << dialog_->ShownTime();
+  EXPECT_TRUE(Row(0).Layer->isVisible());
+}
+}  // namespace
+}  // namespace korvex::ui
+
+namespace korvex::ui {
+namespace {
+TEST_F(WatermarkDialogTest, AShortTurnedSourceShowsItsMarksAtSecondZeroOnTheTurnedPicture) {
+  AddJob({}, Sample::kMp4Rotated90);  // 320 x 240 stored, shown 240 x 320, half a second long
+  Open();
+  EXPECT_EQ(Bar("trcTextHoriz").Max(), 240);
+  EXPECT_EQ(Bar("trcTextVert").Max(), 320);
+  ASSERT_TRUE(WaitFor([&] { return !Canvas().Background().isNull(); }));
+  EXPECT_EQ(Canvas().Background().size(), QSize(240, 320));
+  Click("btnAddText");
+  QTest::keyClick(&Find<QLineEdit>("edt1"), Qt::Key_Return);
+  // No second to choose: the period and its buttons stay off, and pressing them changes nothing.
+  for (const char* control : {"trcRange", "btnStartUp1", "btnStartUpEndUp", "btnStartUpEndDown"}) {
+    EXPECT_FALSE(Enabled(control)) << control;
+  }
+  Find<QAbstractButton>("btnStartUp1").click();
+  Click("btnOk");
+  ASSERT_EQ(Record().Watermarks.size(), 1u);
+  EXPECT_EQ(Record().Watermarks[0].StartSec, 0);
+  EXPECT_EQ(Record().Watermarks[0].EndSec, 0);
+}
+
+TEST_F(WatermarkDialogTest, AnAnamorphicSourceShowsItsPixelsInTheirShape) {
+  AddJob({}, Sample::kTsPal);  // 720 x 576, pixels 16:15
+  Open();
+  const QTransform shown = Canvas().transform();
+  EXPECT_NEAR(shown.m11() / shown.m22(), 16.0 / 15.0, 1e-6);
+  // Points still convert to stored pixels: the view's corner of the frame is (0, 0).
+  const QPointF corner = Canvas().ViewToFrame(Canvas().mapFromScene(QPointF(0, 0)));
+  EXPECT_NEAR(corner.x(), 0, 1.5);
+  EXPECT_NEAR(corner.y(), 0, 1.5);
+}
 }  // namespace
 }  // namespace korvex::ui

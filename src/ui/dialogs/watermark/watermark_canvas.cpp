@@ -202,7 +202,20 @@ void WatermarkCanvas::resizeEvent(QResizeEvent* event) {
   Fit();
 }
 
-void WatermarkCanvas::Fit() { fitInView(scene_->sceneRect(), Qt::KeepAspectRatio); }
+void WatermarkCanvas::SetPixelShape(double shape) {
+  pixel_shape_ = shape > 0 ? shape : 1.0;
+  Fit();
+}
+
+void WatermarkCanvas::Fit() {
+  const QRectF frame = scene_->sceneRect();
+  const QSize view = viewport()->size();
+  if (frame.isEmpty() || view.isEmpty()) return;
+  const double scale =
+      std::min(view.width() / (frame.width() * pixel_shape_), view.height() / frame.height());
+  setTransform(QTransform::fromScale(scale * pixel_shape_, scale));
+  centerOn(frame.center());
+}
 
 WatermarkLayer* WatermarkCanvas::LayerAt(QPoint view_point) const {
   const QPointF at = mapToScene(view_point);
@@ -229,7 +242,15 @@ void WatermarkCanvas::mousePressEvent(QMouseEvent* event) {
 
 void WatermarkCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_ || selected_ == nullptr || !(event->buttons() & Qt::LeftButton)) return;
-  MoveLayer(selected_, ViewToFrame(event->position().toPoint()) - grab_offset_);
+  // The mark's centre stays on the frame: a mark dragged wholly off it would vanish from the
+  // output without a trace.
+  const QRectF frame = scene_->sceneRect();
+  const QSizeF half = selected_->Location().size() / 2;
+  QPointF centre = ViewToFrame(event->position().toPoint()) - grab_offset_ +
+                   QPointF(half.width(), half.height());
+  centre.setX(std::clamp(centre.x(), frame.left(), frame.right()));
+  centre.setY(std::clamp(centre.y(), frame.top(), frame.bottom()));
+  MoveLayer(selected_, centre - QPointF(half.width(), half.height()));
   if (OnLayerMoved) OnLayerMoved(selected_);
 }
 

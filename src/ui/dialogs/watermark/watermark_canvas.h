@@ -45,6 +45,9 @@ class WatermarkCanvas : public QGraphicsView {
   // The frame's size in pixels: the scene's extent, which is fitted into the view.
   void SetFrameSize(int width, int height);
   QSize FrameSize() const;
+  // How many times as wide as high each frame pixel shows (the source's sample aspect), so
+  // that an anamorphic frame looks as it plays; 1 for square pixels.
+  void SetPixelShape(double shape);
   // The current video frame behind the layers; its size becomes the frame size.
   void SetBackground(const QImage& frame);
   const QImage& Background() const { return background_; }
@@ -97,6 +100,7 @@ class WatermarkCanvas : public QGraphicsView {
   QGraphicsPixmapItem* background_item_;
   SelectionFrame* frame_item_;
   QImage background_;
+  double pixel_shape_ = 1.0;
   WatermarkLayer* selected_ = nullptr;
   std::vector<WatermarkLayer*> layers_;  // bottom first
   bool dragging_ = false;

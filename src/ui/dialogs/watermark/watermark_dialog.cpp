@@ -304,8 +304,6 @@ void TfrmWaterMark::PlayerFileOpen(int64_t duration, int width, int height) {
   }
   player_.SetHook(false);
   duration_us_ = std::max<int64_t>(duration, 0);
-  frame_width_ = width;
-  frame_height_ = height;
   form_->lblPTS->setText(TimeText(RoundHalfEven(duration_us_ / 1e6)));
   loading_ = true;
   TTrackBar2& range = *form_->trcRange;
@@ -314,14 +312,38 @@ void TfrmWaterMark::PlayerFileOpen(int64_t duration, int width, int height) {
   range.SetPositionU(range.Max());
   range.SetPositionL(0);
   form_->trcPreview->SetMax(static_cast<int>(RoundHalfEven(duration_us_ / 1e6)));
-  form_->trcTextHoriz->SetMax(width);
-  form_->trcTextVert->SetMax(height);
   loading_ = false;
-  Canvas().SetFrameSize(width, height);
+  UseFrameSize(width, height);
   const int mute = settings_.Ini().ReadInteger(workflow::kSettingsSection, "mute", 0);
   if (mute == 0 || mute == 1) player_.SetMute(mute == 1);
   if (!rows_built_) BuildRows();
   player_.SetHook(true);
+}
+
+void TfrmWaterMark::UseFrameSize(int width, int height) {
+  if (width == frame_width_ && height == frame_height_) return;
+  frame_width_ = width;
+  frame_height_ = height;
+  const bool was_loading = loading_;
+  loading_ = true;
+  form_->trcTextHoriz->SetMax(width);
+  form_->trcTextVert->SetMax(height);
+  loading_ = was_loading;
+  Canvas().SetFrameSize(width, height);
+  Canvas().SetPixelShape(PixelShape(width, height));
+}
+
+double TfrmWaterMark::PixelShape(int width, int height) {
+  engine::TMediaProbe& probe = player_.AVProbe();
+  const int stream = probe.FirstVideoStream();
+  if (stream < 0) return 1.0;
+  engine::TVideoStreamInfo info;
+  probe.GetVideoStreamInfo(stream, info);
+  if (info.SampleAspectNum <= 0 || info.SampleAspectDen <= 0) return 1.0;
+  const double shape = static_cast<double>(info.SampleAspectNum) / info.SampleAspectDen;
+  // A picture turned a quarter shows its pixels turned too.
+  const bool turned = width != height && info.Width == height && info.Height == width;
+  return turned ? 1.0 / shape : shape;
 }
 
 void TfrmWaterMark::BuildRows() {
@@ -424,12 +446,16 @@ void TfrmWaterMark::EnableControls() {
   const bool any = !rows_.empty();
   for (QWidget* control : std::initializer_list<QWidget*>{
            form_->trcTextHoriz, form_->edtTextHoriz, form_->trcTextVert, form_->edtTextVert,
-           form_->trcTextTran, form_->edtTextTran, form_->btnStartUp1, form_->btnStartUpStartDown,
-           form_->btnStartUpEndUp, form_->btnStartUpEndDown, form_->edtStart, form_->edtEnd}) {
+           form_->trcTextTran, form_->edtTextTran, form_->edtStart, form_->edtEnd}) {
     control->setEnabled(any);
   }
   // A source shorter than a second has nothing to choose from: its marks show at second 0.
-  form_->trcRange->setEnabled(any && form_->trcRange->Max() > 0);
+  const bool periods = any && form_->trcRange->Max() > 0;
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           form_->trcRange, form_->btnStartUp1, form_->btnStartUpStartDown, form_->btnStartUpEndUp,
+           form_->btnStartUpEndDown}) {
+    control->setEnabled(periods);
+  }
   const int row = SelectedRow();
   EnableTextControls(any && (row < 0 || rows_[row].Mark.WmKind == kTextWatermark));
 }
@@ -522,6 +548,16 @@ void TfrmWaterMark::RangeChange() {
   rows_[row].Mark.StartSec = form_->trcRange->PositionL();
   rows_[row].Mark.EndSec = form_->trcRange->PositionU();
   ShowPeriod(rows_[row]);
+  // A paused picture shows the new period at once, not only with the next frame.
+  ShowLayersAt(shown_time_);
+}
+
+void TfrmWaterMark::ShowLayersAt(int64_t pts) {
+  if (pts < 0) return;
+  const int64_t second = pts / kMicrosPerSecond;
+  for (const Row& row : rows_) {
+    row.Layer->setVisible(row.Mark.StartSec <= second && second <= row.Mark.EndSec);
+  }
 }
 
 void TfrmWaterMark::ShowPeriod(const Row& row) {
@@ -729,7 +765,9 @@ void TfrmWaterMark::PauseClick() {
 void TfrmWaterMark::PlayerState(engine::TPlayState state) {
   if (state != engine::psEnd) return;
   form_->trcPreview->SetPositionL(0);
-  player_.Seek(0, {engine::sfAny}, false);
+  // To the key frame at the start: a seek to any frame could land where the decoder has no
+  // key frame to start from, and nothing would be shown until the next one.
+  player_.Seek(0, {}, false);
   player_.Pause();
   form_->imgbtnPlay->setEnabled(true);
   form_->imgbtnpause->setEnabled(false);
@@ -788,10 +826,9 @@ void TfrmWaterMark::ShowHookedFrame() {
     form_->trcPreview->SetPositionL(
         static_cast<int>(form_->trcPreview->Max() * std::max<int64_t>(pts, 0) / duration_us_));
   }
-  const int64_t second = pts / kMicrosPerSecond;
-  for (const Row& row : rows_) {
-    row.Layer->setVisible(row.Mark.StartSec <= second && second <= row.Mark.EndSec);
-  }
+  ShowLayersAt(pts);
+  // The opening announces the stored size; a turned source hands over its pictures turned.
+  UseFrameSize(frame.width(), frame.height());
   Canvas().SetBackground(frame);
 }
 

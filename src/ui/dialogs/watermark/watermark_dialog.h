@@ -93,6 +93,11 @@ class TfrmWaterMark : public QDialog {
   // On the main thread: the newest frame the hook handed over.
   void ShowHookedFrame();
 
+  // The size of the pictures the marks are placed on: the ranges of the position bars and the
+  // canvas's frame.
+  void UseFrameSize(int width, int height);
+  // The open source's sample aspect, for the picture as the hook hands it over.
+  double PixelShape(int width, int height);
   void BuildRows();
   void AppendRow(const workflow::TWmRec& mark, WatermarkLayer* layer);
   int SelectedRow() const;
@@ -122,6 +127,8 @@ class TfrmWaterMark : public QDialog {
   void StyleChange(uint32_t bit, bool on);
   void ShowPosition(const WatermarkLayer& layer);
   void ShowPeriod(const Row& row);
+  // Each row's layer shown when the time `pts` lies in its period, hidden otherwise.
+  void ShowLayersAt(int64_t pts);
   void EditRowText(int row);
   void HideEditor();
   void SeekBarMouse(Qt::MouseButtons buttons, int x);
