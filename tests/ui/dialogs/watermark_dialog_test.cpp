@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -356,7 +357,6 @@ TEST_F(WatermarkDialogTest, AddImageTakesPngWithItsTransparencyAndRefusesUnreada
   const std::string file = Root() + "/half.png";
   ASSERT_TRUE(png.save(QString::fromStdString(file), "PNG"));
   const std::string broken = Root() + "/broken.png";
-  ASSERT_TRUE(QImage().isNull());
   {
     std::FILE* out = std::fopen(broken.c_str(), "wb");
     ASSERT_NE(out, nullptr);
@@ -524,10 +524,6 @@ TEST_F(WatermarkDialogTest, CancelAndClosingWriteNothingAndHelpOpensTheWatermark
             "https://www.korvexsoft.com/video-converter/how-to-add-watermark-to-a-video.htm");
 }
 
-}  // namespace
-}  // namespace korvex::ui
-namespace korvex::ui {
-namespace {
 TEST_F(WatermarkDialogTest, TheEndOfTheSourcePausesAtTheStartAndPlayGoesOnWithTheCanvas) {
   AddJob({TextMark("Late", 10, 10, 0, 2)});
   Open();
@@ -542,11 +538,7 @@ TEST_F(WatermarkDialogTest, TheEndOfTheSourcePausesAtTheStartAndPlayGoesOnWithTh
   })) << dialog_->ShownTime();
   EXPECT_TRUE(Row(0).Layer->isVisible());
 }
-}  // namespace
-}  // namespace korvex::ui
 
-namespace korvex::ui {
-namespace {
 TEST_F(WatermarkDialogTest, AShortTurnedSourceShowsItsMarksAtSecondZeroOnTheTurnedPicture) {
   AddJob({}, Sample::kMp4Rotated90);  // 320 x 240 stored, shown 240 x 320, half a second long
   Open();
@@ -577,5 +569,6 @@ TEST_F(WatermarkDialogTest, AnAnamorphicSourceShowsItsPixelsInTheirShape) {
   EXPECT_NEAR(corner.x(), 0, 1.5);
   EXPECT_NEAR(corner.y(), 0, 1.5);
 }
+
 }  // namespace
 }  // namespace korvex::ui
