@@ -17,7 +17,6 @@ class HookBusy {
     }
   }
   void Leave() { busy_.store(false, std::memory_order_release); }
-  bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> busy_{false};

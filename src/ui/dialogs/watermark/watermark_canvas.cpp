@@ -237,7 +237,6 @@ void WatermarkCanvas::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     grab_offset_ = ViewToFrame(at) - layer->pos();
   }
-  if (OnCanvasPressed) OnCanvasPressed();
 }
 
 void WatermarkCanvas::mouseMoveEvent(QMouseEvent* event) {

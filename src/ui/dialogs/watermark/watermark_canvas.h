@@ -79,8 +79,6 @@ class WatermarkCanvas : public QGraphicsView {
   // grabbed); a drag that moved the selected layer.
   std::function<void(WatermarkLayer*)> OnLayerPressed;
   std::function<void(WatermarkLayer*)> OnLayerMoved;
-  // Any press on the canvas, after the layer's own.
-  std::function<void()> OnCanvasPressed;
 
  protected:
   void drawBackground(QPainter* painter, const QRectF& rect) override;

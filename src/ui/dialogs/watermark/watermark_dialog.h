@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,6 @@ namespace Ui {
 class TfrmWaterMark;
 }
 class QLineEdit;
-class QListWidget;
 
 namespace korvex::platform {
 class Dialogs;
