@@ -241,6 +241,12 @@ TEST_F(WatermarkDialogTest, RowsWhoseTextWasEmptiedAreDroppedByOk) {
   QLineEdit& editor = Find<QLineEdit>("edt1");
   QTest::keyClick(&editor, Qt::Key_Delete);
   EXPECT_EQ(Row(1).Mark.WmText, "");
+  // The canvas already shows what Ok will keep of it: nothing.
+  const QImage& emptied = Row(1).Layer->Picture();
+  ASSERT_FALSE(emptied.isNull());
+  for (int y = 0; y < emptied.height(); ++y) {
+    for (int x = 0; x < emptied.width(); ++x) ASSERT_EQ(qAlpha(emptied.pixel(x, y)), 0);
+  }
   Click("btnOk");
   ASSERT_EQ(Record().Watermarks.size(), 1u);
   EXPECT_EQ(Record().Watermarks[0].WmText, "Kept");

@@ -422,12 +422,10 @@ void TfrmWaterMark::LoadControls(int row) {
     const workflow::TWmFont& font = selected.Mark.WmFont;
     ChooseColour(*form_->suiColorBoxbackground, selected.Mark.BackColor);
     ChooseColour(*form_->suiColorBoxcmb, font.Color);
-    const int size = form_->suiFontSizeCmb->findText(QString::number(font.Size));
-    if (size >= 0) {
-      form_->suiFontSizeCmb->setCurrentIndex(size);
-    } else {
-      form_->suiFontSizeCmb->setEditText(QString::number(font.Size));
-    }
+    // A size outside the list (written by another tool) joins it, so that it is kept.
+    const QString size = QString::number(font.Size);
+    if (form_->suiFontSizeCmb->findText(size) < 0) form_->suiFontSizeCmb->addItem(size);
+    form_->suiFontSizeCmb->setCurrentIndex(form_->suiFontSizeCmb->findText(size));
     const QString name = QString::fromStdString(font.Name);
     if (form_->suiFontCmb->findText(name) < 0) form_->suiFontCmb->addItem(name);
     form_->suiFontCmb->setCurrentIndex(form_->suiFontCmb->findText(name));
@@ -485,7 +483,14 @@ TWmRec TfrmWaterMark::TextMarkOf(const Row& row) const {
 void TfrmWaterMark::RenderText(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
   Row& target = rows_[row];
-  if (target.Mark.WmKind != kTextWatermark || target.Mark.WmText.empty()) return;
+  if (target.Mark.WmKind != kTextWatermark) return;
+  if (target.Mark.WmText.empty()) {
+    // Ok drops the row: the canvas shows nothing of it, keeping its box to find it by.
+    QImage blank(target.Layer->Picture().size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    target.Layer->SetPicture(blank);
+    return;
+  }
   target.Mark = TextMarkOf(target);
   // The place stays at the top-left corner; the size follows the text.
   target.Layer->SetPicture(workflow::TextWatermarkLayer(target.Mark));
