@@ -112,7 +112,7 @@ workflow::TWmRec WatermarkOf(const WatermarkArgument& argument) {
     mark.TextHeight = box.Height;
     return mark;
   }
-  engine::Bitmap24 picture;
+  workflow::WatermarkPicture picture;
   try {
     picture = workflow::ReadWatermarkPicture(argument.text_or_file);
   } catch (const std::exception& error) {

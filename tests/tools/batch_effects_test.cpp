@@ -179,6 +179,93 @@ TEST_F(BatchEffectsTest, WatermarksChangeOnlyTheirBoxesInTheirSeconds) {
   }
 }
 
+// A PNG of 8-bit RGBA pixels (rows top first, 4 bytes a pixel), its picture data in stored
+// (uncompressed) deflate blocks: enough for any reader, with no compressor needed here.
+std::string RgbaPng(int width, int height, const std::vector<uint8_t>& rgba) {
+  const auto crc = [](const std::string& bytes) {
+    uint32_t value = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+      value ^= byte;
+      for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ (0xEDB88320 & (0 - (value & 1)));
+    }
+    return ~value;
+  };
+  const auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+  };
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<size_t>(y) * width * 4,
+               static_cast<size_t>(width) * 4);
+  }
+  std::string deflated = "\x78\x01";
+  for (size_t at = 0; at < raw.size(); at += 65535) {
+    const size_t length = std::min<size_t>(65535, raw.size() - at);
+    deflated += static_cast<char>(at + length == raw.size() ? 1 : 0);
+    deflated += static_cast<char>(length & 0xFF);
+    deflated += static_cast<char>(length >> 8);
+    deflated += static_cast<char>(~length & 0xFF);
+    deflated += static_cast<char>((~length >> 8) & 0xFF);
+    deflated += raw.substr(at, length);
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  deflated += be32((b << 16) | a);
+  const std::string header = be32(static_cast<uint32_t>(width)) +
+                             be32(static_cast<uint32_t>(height)) + std::string("\x08\x06\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflated) +
+         chunk("IEND", "");
+}
+
+// A PNG picture is blended with its own transparency: its opaque left half covers the frame,
+// its transparent right half leaves it as it was.
+TEST_F(BatchEffectsTest, PngPictureMarkKeepsItsTransparency) {
+  WriteFile(AppData() + "/korvexavimovconverter.ini", kFineAviSettings);
+  const PixelBox opaque = {608, 400, 32, 32}, clear = {640, 400, 32, 32};
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < opaque.height; ++y) {
+    for (int x = 0; x < opaque.width + clear.width; ++x) {
+      const bool shown = x < opaque.width;
+      rgba.insert(rgba.end(), {255, 0, 0, static_cast<uint8_t>(shown ? 255 : 0)});
+    }
+  }
+  const std::string picture_file = Root() + "/half.png";
+  WriteFile(picture_file, RgbaPng(opaque.width + clear.width, opaque.height, rgba));
+
+  const std::string source = fixtures::SamplePath(Sample::kAvi720p);
+  const std::string reference = Convert("reference", {"--trim", "0,1"}, source);
+  const std::string marked = Convert("marked",
+                                     {"--trim", "0,1", "--image",
+                                      picture_file + "," + std::to_string(opaque.left) + "," +
+                                          std::to_string(opaque.top) + ",0,0"},
+                                     source);
+  ASSERT_FALSE(reference.empty() || marked.empty());
+  const RgbPicture with = fixtures::DecodePicture(marked, 10);
+  const RgbPicture without = fixtures::DecodePicture(reference, 10);
+  const BlockDifference difference(with, without);
+  for (int row = 0; row < difference.Rows(); ++row) {
+    for (int column = 0; column < difference.Columns(); ++column) {
+      const PixelBox block = difference.Block(column, row);
+      if (Inside(block, opaque)) {
+        EXPECT_GT(difference.At(column, row), 20) << block.left << "," << block.top;
+      } else if (!Overlap(block, Grown(opaque, BlockDifference::kSide))) {
+        EXPECT_LT(difference.At(column, row), 3) << block.left << "," << block.top;
+      }
+    }
+  }
+  // Red at the command's opacity of 125 over the black half of the picture.
+  const Rgb covered = with.At(opaque.left + 16, opaque.top + 16);
+  EXPECT_TRUE(Near(covered, {125, 0, 0}, 25)) << Text(covered);
+}
+
 // The seconds of a watermark are the source's: with the first half second trimmed off, a mark
 // for second 1 shows from about half a second into the output, and not before.
 TEST_F(BatchEffectsTest, WatermarkSecondsCountFromTheSourcesStart) {

@@ -20,6 +20,7 @@
 #include "ui/dialogs/progress_window.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
+#include "ui/dialogs/watermark/watermark_dialog.h"
 #include "ui/main/main_window_preview.h"
 #include "ui/views/format_chooser_view.h"
 #include "ui/views/job_list_view.h"

@@ -33,12 +33,13 @@ namespace korvex::ui {
 class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
+class TfrmCrop;
 class TfrmFileInfo;
 class TfrmPreference;
-class TfrmCrop;
 class TfrmProgress;
 class TfrmSettings;
 class TfrmTrim;
+class TfrmWaterMark;
 
 // What the main window asks of the desktop. The program passes the real ones; tests pass
 // fakes that record.
@@ -78,6 +79,8 @@ class TfrmMain : public QWidget {
   TfrmFileInfo* FileInfoDialog() const { return file_info_.get(); }
   // Null until the first Crop command; made anew by every one.
   TfrmCrop* CropDialog() const { return crop_.get(); }
+  // Null until the first watermark command; the last one made.
+  TfrmWaterMark* WaterMarkDialog() const { return watermark_.get(); }
 
   // The commands.
   void AddFiles();
@@ -99,6 +102,8 @@ class TfrmMain : public QWidget {
   void ShowFileInfo();
   // Stops the preview and shows a new crop dialog for the selected row.
   void ShowCrop();
+  // Stops the preview and shows a new watermark editor for the selected row.
+  void ShowWaterMark();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -143,6 +148,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TfrmPreference> preference_;
   std::unique_ptr<TfrmFileInfo> file_info_;
   std::unique_ptr<TfrmCrop> crop_;
+  std::unique_ptr<TfrmWaterMark> watermark_;
   QMenu* file_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/dialogs/preference_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
+#include "ui/dialogs/watermark/watermark_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_preview.h"
 #include "ui_main_window.h"
@@ -80,7 +81,7 @@ void TfrmMain::CreateMenus() {
   edit_menu_->setObjectName("suiPopupMenuEdit");
   edit_menu_->addAction("&Crop", this, Command([this] { ShowCrop(); }));
   edit_menu_->addAction("&Trim", this, Command([this] { ShowTrim(); }));
-  edit_menu_->addAction("&Video Effect && Water Mark", this, Command([this] { StopPreview(); }));
+  edit_menu_->addAction("&Video Effect && Water Mark", this, Command([this] { ShowWaterMark(); }));
   edit_menu_->addSeparator();
   edit_menu_->addAction("&Add", this, Command([this] { AddFiles(); }));
   edit_menu_->addAction("&Remove", this, Command([this] { RemoveSelected(); }));
@@ -221,6 +222,17 @@ void TfrmMain::ShowCrop() {
   // no other player has a file open.
   crop_->Player().Stop(true);
   preview_->RestoreVolumeAndMute();
+}
+
+void TfrmMain::ShowWaterMark() {
+  StopPreview();
+  // Made anew each time, so that it starts from the selected job's marks.
+  watermark_.reset();
+  watermark_ = std::make_unique<TfrmWaterMark>(this, jobs_, services_.dialogs, *settings_,
+                                               services_.open_url);
+  watermark_->exec();
+  // As after the trim dialog: the preview may play only once no other player has a file open.
+  watermark_->Player().Stop(true);
 }
 
 void TfrmMain::ShowAbout() {

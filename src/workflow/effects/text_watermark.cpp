@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <algorithm>
@@ -67,7 +68,29 @@ QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The one place that rasterises watermark text, for the output and for the editor alike.
+void PaintText(QImage& image, const TWmRec& mark, QPoint box_corner) {
+  QPainter painter(&image);
+  painter.setFont(ToQFont(mark.WmFont));
+  painter.setPen(ToQColor(mark.WmFont.Color));
+  painter.translate(box_corner);
+  painter.drawText(QRect(0, 0, mark.TextWidth, mark.TextHeight), Qt::AlignLeft | Qt::AlignTop,
+                   ToQString(mark.WmText));
+}
+
 }  // namespace
+
+QImage TextWatermarkLayer(const TWmRec& mark) {
+  if (mark.TextWidth <= 0 || mark.TextHeight <= 0) return {};
+  QImage image(std::min(mark.TextWidth, engine::kMaxBitmapSide),
+               std::min(mark.TextHeight, engine::kMaxBitmapSide),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDotsPerMeterX(kDotsPerMeter);
+  image.setDotsPerMeterY(kDotsPerMeter);
+  image.fill(mark.OpaqueBack ? ToQColor(mark.BackColor) : QColor(Qt::transparent));
+  PaintText(image, mark, QPoint(0, 0));
+  return image;
+}
 
 TextBoxSize MeasureWatermarkText(const TWmFont& font, const std::string& text) {
   // Measured on an image of the frame's resolution, so that the size fits what is drawn.
@@ -100,16 +123,9 @@ void DrawTextWatermark(engine::Bitmap24& frame, const TWmRec& mark) {
     // letters exactly as it was.
     CopyFrameToImage(frame, static_cast<int>(left), static_cast<int>(top), image);
   }
-  {
-    QPainter painter(&image);
-    painter.setFont(ToQFont(mark.WmFont));
-    painter.setPen(ToQColor(mark.WmFont.Color));
-    // Box coordinates: the text starts at the box's corner even when that lies off the frame.
-    painter.translate(static_cast<qreal>(mark.TextLeft - left),
-                      static_cast<qreal>(mark.TextTop - top));
-    painter.drawText(QRect(0, 0, mark.TextWidth, mark.TextHeight), Qt::AlignLeft | Qt::AlignTop,
-                     ToQString(mark.WmText));
-  }
+  // Box coordinates: the text starts at the box's corner even when that lies off the frame.
+  PaintText(image, mark,
+            QPoint(static_cast<int>(mark.TextLeft - left), static_cast<int>(mark.TextTop - top)));
   BlendBitmap(frame, ImageToBitmap(image), static_cast<int>(left), static_cast<int>(top),
               mark.TextAlpha);
 }

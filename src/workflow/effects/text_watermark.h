@@ -7,6 +7,10 @@
 #include "engine/bitmap/bitmap24.h"
 #include "workflow/watermark_entry.h"
 
+// Declared only: including Qt here would bring its keyword macros (signals, slots) into
+// every file that draws text marks.
+class QImage;
+
 namespace korvex::workflow {
 
 // Draws mark.WmText in mark.WmFont into the box (TextLeft, TextTop, TextWidth, TextHeight),
@@ -14,6 +18,12 @@ namespace korvex::workflow {
 // with TextAlpha. With OpaqueBack the whole box is BackColor behind the letters; without it
 // only the letters change the frame. Font sizes are points at 96 dots per inch of the frame.
 void DrawTextWatermark(engine::Bitmap24& frame, const TWmRec& mark);
+
+// The watermark's box as DrawTextWatermark draws it, before the blend: TextWidth x TextHeight,
+// filled with BackColor when OpaqueBack is set, otherwise transparent around the letters
+// (anti-aliased edges partly so). The watermark editor shows this picture, so that a mark
+// looks there as it will in the output.
+QImage TextWatermarkLayer(const TWmRec& mark);
 
 struct TextBoxSize {
   int Width = 0;

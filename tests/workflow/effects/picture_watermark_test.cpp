@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "bitmap_test_util.h"
 #include "bmp_builder.h"
 #include "engine/bitmap/bitmap24.h"
+#include "engine/bitmap/bitmap_error.h"
 #include "engine/bitmap/bmp_file.h"
 #include "support/temp_environment.h"
 #include "workflow/effects/bitmap_blend.h"
@@ -110,6 +113,78 @@ TEST_F(PictureWatermarkTest, UnreadablePictureDrawsNothing) {
     Bitmap24 frame = frame_;
     EXPECT_NO_THROW(DrawPictureWatermark(frame, PictureMark(file), pictures_)) << file;
     EXPECT_EQ(frame, frame_) << file;
+  }
+}
+
+// A PNG of three pixels in a row: opaque red, half-transparent green, fully transparent blue.
+QImage ThreeAlphaPixels() {
+  QImage image(3, 1, QImage::Format_ARGB32);
+  image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  image.setPixel(1, 0, qRgba(0, 255, 0, 128));
+  image.setPixel(2, 0, qRgba(0, 0, 255, 0));
+  return image;
+}
+
+TEST_F(PictureWatermarkTest, PngIsBlendedWithTheOpacityOfEachPixel) {
+  const std::string file = Root() + "/logo.png";
+  ASSERT_TRUE(ThreeAlphaPixels().save(QString::fromStdString(file), "PNG"));
+  TWmRec mark = PictureMark(file);
+  mark.ImageLeft = 2;
+  mark.ImageTop = 3;
+  Bitmap24 frame = frame_;
+  DrawPictureWatermark(frame, mark, pictures_);
+
+  // The opaque pixel blends exactly as a BMP's would; the transparent one leaves the frame.
+  Bitmap24 opaque = frame_;
+  BlendBitmap(opaque, Picture(1, {kRed}), 2, 3, 160);
+  EXPECT_EQ(frame.Pixel(2, 3), opaque.Pixel(2, 3));
+  EXPECT_EQ(frame.Pixel(4, 3), frame_.Pixel(4, 3));
+  // Half of 160 for the half-transparent pixel: (frame * 176 + 255 * 80) >> 8 in green.
+  const engine::Rgb under = frame_.Pixel(3, 3);
+  const engine::Rgb expected{static_cast<uint8_t>((under.r * 176) >> 8),
+                             static_cast<uint8_t>((under.g * 176 + 255 * 80) >> 8),
+                             static_cast<uint8_t>((under.b * 176) >> 8)};
+  EXPECT_EQ(frame.Pixel(3, 3), expected);
+  // Nothing else changed.
+  for (int x : {0, 1, 5}) EXPECT_EQ(frame.Pixel(x, 3), frame_.Pixel(x, 3)) << x;
+  EXPECT_EQ(frame.Pixel(2, 2), frame_.Pixel(2, 2));
+}
+
+TEST_F(PictureWatermarkTest, PngWithoutAlphaBlendsLikeTheSameBmp) {
+  const Bitmap24 colours = NoisePicture(5, 3, 24);
+  QImage image(5, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const engine::Rgb c = colours.Pixel(x, y);
+      image.setPixel(x, y, qRgb(c.r, c.g, c.b));
+    }
+  }
+  const std::string file = Root() + "/opaque.png";
+  ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+  const WatermarkPicture read = ReadWatermarkPicture(file);
+  EXPECT_TRUE(read.Alpha.empty());
+  EXPECT_EQ(read.Colours, colours);
+  Bitmap24 frame = frame_;
+  DrawPictureWatermark(frame, PictureMark(file), pictures_);
+  Bitmap24 expected = frame_;
+  BlendBitmap(expected, colours, 13, -1, 160);
+  EXPECT_EQ(frame, expected);
+}
+
+TEST_F(PictureWatermarkTest, UnreadablePicturesGiveTheirFileAndReason) {
+  const std::string truncated = Root() + "/cut.png";
+  WriteBytes(truncated, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
+  const std::string text = Root() + "/notes.png";
+  WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
+  for (const std::string& file : {truncated, text, Root() + "/missing.png", Root()}) {
+    try {
+      ReadWatermarkPicture(file);
+      ADD_FAILURE() << "read " << file;
+    } catch (const engine::BitmapError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("Cannot read the picture " + file + ": ", 0), 0u) << message;
+      EXPECT_GT(message.size(), ("Cannot read the picture " + file + ": ").size()) << message;
+    }
   }
 }
 

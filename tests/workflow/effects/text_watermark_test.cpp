@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -217,6 +218,37 @@ TEST(TextWatermarkTest, WorkerThreadDrawsLikeTheMainThread) {
   worker.join();
   EXPECT_EQ(on_worker, on_main);
   EXPECT_NE(on_worker, NoisePicture(200, 80, 7));
+}
+
+// The editor shows the layer that TextWatermarkLayer paints over the frame: composed at full
+// opacity it must give what DrawTextWatermark burns in, with or without the filled box.
+TEST(TextWatermarkLayerTest, LayerOverTheFrameIsWhatTheConversionDraws) {
+  for (bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque);
+    const TWmRec mark = TextMark(0x0000FF, opaque);
+    const Bitmap24 frame = Plain(200, 80, 90);
+    Bitmap24 drawn = frame;
+    DrawTextWatermark(drawn, mark);
+
+    const QImage layer = TextWatermarkLayer(mark);
+    ASSERT_EQ(layer.width(), kWidth);
+    ASSERT_EQ(layer.height(), kHeight);
+    int letters = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const QRgb pixel = layer.pixel(x, y);  // premultiplied over the plain grey 90
+        const int alpha = qAlpha(pixel);
+        const int red = qRed(pixel) + (255 - alpha) * 90 / 255;
+        const Rgb out = drawn.Pixel(kLeft + x, kTop + y);
+        EXPECT_NEAR(out.r, red, 3) << x << "," << y;
+        if (alpha > 0) ++letters;
+      }
+    }
+    EXPECT_GT(letters, 50);
+    if (opaque) {
+      EXPECT_EQ(letters, kWidth * kHeight);
+    }
+  }
 }
 
 }  // namespace
