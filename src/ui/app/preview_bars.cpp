@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <cmath>
 
 #include "ui/app/skin_pictures.h"
 
@@ -57,6 +58,12 @@ void StylePreviewBar(controls::TTrackBar2& bar) {
                                                               QPainter& canvas, int x, int) {
     DrawThumb(sender, canvas, x, picture);
   };
+}
+
+int PointerPosition(int x, int width, int kept_free, int scale) {
+  const int usable = width - kept_free;
+  if (usable <= 0) return 0;
+  return static_cast<int>(std::trunc(static_cast<double>(x) / usable * scale));
 }
 
 }  // namespace korvex::ui

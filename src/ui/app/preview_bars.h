@@ -19,4 +19,8 @@ inline constexpr int kSeekThumbWidth = 13;
 // Makes the bar user-drawn with the preview's look and no ticks.
 void StylePreviewBar(controls::TTrackBar2& bar);
 
+// The bar position under the pointer at x: the share of the bar's width less `kept_free` pixels,
+// times `scale`; 0 when nothing of the width is left.
+int PointerPosition(int x, int width, int kept_free, int scale);
+
 }  // namespace korvex::ui

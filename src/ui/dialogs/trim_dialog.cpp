@@ -14,6 +14,7 @@
 #include "ui/app/preview_bars.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/app/time_texts.h"
+#include "ui/media/dialog_player.h"
 #include "ui/media/video_widget.h"
 #include "ui_trim_dialog.h"
 #include "workflow/app_settings.h"
@@ -178,11 +179,7 @@ void TfrmTrim::showEvent(QShowEvent* event) {
 void TfrmTrim::OpenShownSource() {
   open_pending_ = false;
   if (!isVisible() || row_ < 0 || row_ >= jobs_.Count()) return;
-  if (!player_.AVLibLoaded() && !player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
-    dialogs_.MessageBox(kCaption, player_.LastErrMsg(), platform::DialogIcon::Warning,
-                        platform::DialogButtons::Ok);
-    return;
-  }
+  if (!LoadDialogPlayer(player_, dialogs_, kCaption)) return;
   if (!OpenSource()) return;
   if (!isVisible()) {  // closed while the file opened
     player_.Stop(false);
@@ -221,11 +218,7 @@ void TfrmTrim::done(int result) {
 
 bool TfrmTrim::OpenSource() {
   const std::string& source = jobs_.Record(row_).SourceFile;
-  opened_ = player_.Open(source, form_->imgPreview, false);
-  if (!opened_) {
-    dialogs_.MessageBox(kCaption, "Cannot play " + source + ": " + player_.LastErrMsg(),
-                        platform::DialogIcon::Warning, platform::DialogButtons::Ok);
-  }
+  opened_ = OpenDialogSource(player_, source, form_->imgPreview, dialogs_, kCaption);
   return opened_;
 }
 

@@ -30,13 +30,6 @@ constexpr int kMutePictureWidth = 39;
 // Round half to even, as the pointer formulas want it (6.5 gives 6, 19.5 gives 20).
 int HalfRoundedToEven(int width) { return static_cast<int>(std::nearbyint(width / 2.0)); }
 
-// The bar position under the pointer at x: the share of the usable width times `scale`.
-int PointerPosition(int x, int width, int kept_free, int scale) {
-  const int usable = width - kept_free;
-  if (usable <= 0) return 0;
-  return static_cast<int>(std::trunc(static_cast<double>(x) / usable * scale));
-}
-
 }  // namespace
 
 MainPreview::MainPreview(MainPreviewContext context)

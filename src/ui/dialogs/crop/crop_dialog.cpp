@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "controls/rect_tracker.h"
@@ -21,6 +20,7 @@
 #include "ui/app/time_texts.h"
 #include "ui/dialogs/crop/crop_picture.h"
 #include "ui/media/bitmap_image.h"
+#include "ui/media/dialog_player.h"
 #include "ui/media/preview_letterbox.h"
 #include "ui/media/video_widget.h"
 #include "ui_crop_dialog.h"
@@ -44,12 +44,6 @@ constexpr int kInitialSaturation = 256;
 // The pointer formulas of the seek and volume bars keep this much of their width free.
 constexpr int kSeekPointerMargin = 15;
 constexpr int kVolumePointerMargin = 20;
-
-int PointerPosition(int x, int width, int kept_free, int max) {
-  const int usable = width - kept_free;
-  if (usable <= 0) return 0;
-  return static_cast<int>(std::trunc(static_cast<double>(x) / usable * max));
-}
 
 }  // namespace
 
@@ -246,21 +240,15 @@ void TfrmCrop::showEvent(QShowEvent* event) {
 void TfrmCrop::OpenShownSource() {
   open_pending_ = false;
   if (!isVisible() || row_ < 0 || row_ >= jobs_.Count()) return;
-  if (!player_.AVLibLoaded() && !player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
-    dialogs_.MessageBox(kCaption, player_.LastErrMsg(), platform::DialogIcon::Warning,
-                        platform::DialogButtons::Ok);
-    return;
-  }
+  if (!LoadDialogPlayer(player_, dialogs_, kCaption)) return;
   const std::string source = jobs_.Record(row_).SourceFile;
   is_stopped_ = false;
   is_paused_ = false;
-  opened_ = player_.Open(source, form_->pan1, false);
+  opened_ = OpenDialogSource(player_, source, form_->pan1, dialogs_, kCaption);
   if (!opened_) {
     is_stopped_ = true;
     EnablePlayback(false);
     form_->imgbtnPlay->setEnabled(false);
-    dialogs_.MessageBox(kCaption, "Cannot play " + source + ": " + player_.LastErrMsg(),
-                        platform::DialogIcon::Warning, platform::DialogButtons::Ok);
     return;
   }
   if (!isVisible()) {  // closed while the file opened
@@ -478,11 +466,9 @@ void TfrmCrop::PlayClick() {
     player_.Resume();
   } else if (is_stopped_) {
     is_stopped_ = false;
-    if (!player_.Open(jobs_.Record(row_).SourceFile, form_->pan1, false)) {
+    if (!OpenDialogSource(player_, jobs_.Record(row_).SourceFile, form_->pan1, dialogs_,
+                          kCaption)) {
       is_stopped_ = true;
-      dialogs_.MessageBox(
-          kCaption, "Cannot play " + jobs_.Record(row_).SourceFile + ": " + player_.LastErrMsg(),
-          platform::DialogIcon::Warning, platform::DialogButtons::Ok);
       EnablePlayback(false);
       return;
     }

@@ -13,7 +13,6 @@
 
 #include "controls/track_bar2.h"
 #include "engine/bitmap/bitmap_error.h"
-#include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "ui/app/skin_pictures.h"
 #include "ui/app/time_texts.h"
@@ -21,6 +20,7 @@
 #include "ui/dialogs/watermark/watermark_canvas.h"
 #include "ui/dialogs/watermark/watermark_row_delegate.h"
 #include "ui/media/bitmap_image.h"
+#include "ui/media/dialog_player.h"
 #include "ui/media/video_widget.h"
 #include "ui_watermark_dialog.h"
 #include "workflow/app_settings.h"
@@ -277,17 +277,9 @@ void TfrmWaterMark::showEvent(QShowEvent* event) {
 void TfrmWaterMark::OpenShownSource() {
   open_pending_ = false;
   if (!isVisible() || job_ < 0 || job_ >= jobs_.Count()) return;
-  if (!player_.AVLibLoaded() && !player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV")) {
-    dialogs_.MessageBox(kCaption, player_.LastErrMsg(), platform::DialogIcon::Warning,
-                        platform::DialogButtons::Ok);
-    return;
-  }
+  if (!LoadDialogPlayer(player_, dialogs_, kCaption)) return;
   const std::string& source = jobs_.Record(job_).SourceFile;
-  if (!player_.Open(source, form_->pnlPlayer, false)) {
-    dialogs_.MessageBox(kCaption, "Cannot play " + source + ": " + player_.LastErrMsg(),
-                        platform::DialogIcon::Warning, platform::DialogButtons::Ok);
-    return;
-  }
+  if (!OpenDialogSource(player_, source, form_->pnlPlayer, dialogs_, kCaption)) return;
   if (!isVisible()) {  // closed while the file opened
     player_.Stop(false);
     return;
