@@ -29,31 +29,6 @@ class MainWindowBatchTest : public MainWindowTest {
     window->Settings().SetFolder(workflow::FolderSetting::kOutput, OutputFolder());
   }
 
-  // Presses Start; `during` runs once the progress window shows. Returns when the modal
-  // progress window has closed. A run that never ends fails the test instead of hanging it.
-  void RunBatch(const std::function<void()>& during = {}) {
-    bool shown = false;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      TfrmProgress* progress = window->ProgressWindow();
-      if (shown || !progress || !progress->isVisible()) return;
-      shown = true;
-      if (during) during();
-    });
-    watcher.start();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      ADD_FAILURE() << "the batch did not end";
-      window->Batch().StopRun();
-      if (window->ProgressWindow()) window->ProgressWindow()->reject();
-    });
-    deadline.start(120'000);
-    Click("btnStart");
-    EXPECT_TRUE(shown);
-  }
-
   std::vector<std::string> Outputs() const {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(OutputFolder()))

@@ -100,15 +100,7 @@ TEST_F(MainWindowCompanionsTest, TheNumberOfFilesAtOnceIsUsedByTheNextBatch) {
   window->Settings().SetFolder(workflow::FolderSetting::kOutput, OutputFolder());
   AddThroughDialog(
       {fixtures::SamplePath(Sample::kMkvVideoOnly), fixtures::SamplePath(Sample::kWavTone)});
-  QTimer deadline;  // a run that never ends fails the test instead of hanging it
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, [&] {
-    ADD_FAILURE() << "the batch did not end";
-    window->Batch().StopRun();
-    if (window->ProgressWindow()) window->ProgressWindow()->reject();
-  });
-  deadline.start(120'000);
-  Click("btnStart");
+  RunBatch();
   EXPECT_EQ(window->Batch().Simultaneous(), at_once);
   EXPECT_EQ(window->Jobs().Row(0).Progress, "100%");
   EXPECT_EQ(window->Jobs().Row(1).Progress, "100%");

@@ -55,18 +55,6 @@ class MainWindowCropTest : public MainWindowTest {
     }
   }
 
-  void RunBatch() {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      ADD_FAILURE() << "the batch did not end";
-      window->Batch().StopRun();
-      if (window->ProgressWindow()) window->ProgressWindow()->reject();
-    });
-    deadline.start(120'000);
-    Click("btnStart");
-  }
-
   std::string TheOutput() const {
     for (const auto& entry : fs::directory_iterator(OutputFolder())) return entry.path().string();
     return "";

@@ -76,19 +76,6 @@ class MainWindowSettingsTest : public MainWindowTest {
     QTest::keyClick(combo, Qt::Key_Tab);
   }
 
-  // Presses Start and returns when the modal progress window has closed.
-  void RunBatch() {
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-      ADD_FAILURE() << "the batch did not end";
-      window->Batch().StopRun();
-      if (window->ProgressWindow()) window->ProgressWindow()->reject();
-    });
-    deadline.start(120'000);
-    Click("btnStart");
-  }
-
   // korvex-convert's standard output; a status other than 0 fails the test.
   static std::string Convert(const QStringList& arguments) {
     QProcess process;

@@ -1,5 +1,8 @@
 #include "main_window_test_support.h"
 
+#include <QTimer>
+
+#include "ui/dialogs/progress_window.h"
 #include "workflow/global_object.h"
 
 namespace korvex::ui {
@@ -36,6 +39,29 @@ void MainWindowTest::OpenWindow() {
 void MainWindowTest::AddThroughDialog(const std::vector<std::string>& paths) {
   dialogs.open_files_replies.push_back(paths);
   Click("btnAdd");
+}
+
+void MainWindowTest::RunBatch(const std::function<void()>& during) {
+  bool shown = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    TfrmProgress* progress = window->ProgressWindow();
+    if (shown || !progress || !progress->isVisible()) return;
+    shown = true;
+    if (during) during();
+  });
+  watcher.start();
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "the batch did not end";
+    window->Batch().StopRun();
+    if (window->ProgressWindow()) window->ProgressWindow()->reject();
+  });
+  deadline.start(120'000);
+  Click("btnStart");
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace korvex::ui

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ class MainWindowTest : public testing::TempEnvironment {
   }
   // Adds the files through the Add command, the open-file dialog answering with them.
   void AddThroughDialog(const std::vector<std::string>& paths);
+  // Presses Start; `during` runs once the progress window shows. Returns when the modal
+  // progress window has closed. A run that never ends fails the test instead of hanging it.
+  void RunBatch(const std::function<void()>& during = {});
   // The output folder the batches write into.
   std::string OutputFolder() const { return Root() + "/out"; }
 
