@@ -17,6 +17,7 @@
 #include "fixtures/decoded_media.h"
 #include "fixtures/sample_media.h"
 #include "picture_difference.h"
+#include "support/fine_avi_settings.h"
 #include "support/temp_environment.h"
 
 namespace korvex::testing {
@@ -25,21 +26,6 @@ namespace {
 using fixtures::Rgb;
 using fixtures::RgbPicture;
 using fixtures::Sample;
-
-// The AVI format keeps the source's frame size; at this bit rate the MPEG-4 encoder works at its
-// finest quantiser, so that two runs differ visibly only where their pictures did.
-constexpr const char* kFineAviSettings =
-    "[formatInfo104]\n"
-    "paraVideoEncoder=mpeg4\n"
-    "paraVideoSize=as source\n"
-    "paraVideoBitRate=20000\n"
-    "paraFrameRate=as source\n"
-    "paraZoom=full\n"
-    "paraAudioEncoder=libmp3lame\n"
-    "paraChannel=2\n"
-    "paraSampleRate=44100\n"
-    "paraAudioBitRate=128\n"
-    "paraVolume=256\n";
 
 class BatchEffectsTest : public TempEnvironment {
  protected:

@@ -28,6 +28,7 @@
 #include "platform/main_thread.h"
 #include "support/counting_power_off.h"
 #include "support/fake_dialogs.h"
+#include "support/fine_avi_settings.h"
 #include "support/temp_environment.h"
 #include "ui/app/qt_main_thread.h"
 #include "ui/dialogs/watermark/watermark_canvas.h"
@@ -42,23 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::RgbPicture;
 using fixtures::Sample;
-
-// AVI keeping the source's size and rate, at the MPEG-4 encoder's finest quantiser, so that the
-// output differs from what went into the encoder only by small coding errors.
-constexpr const char* kFineAviSettings =
-    "[settings]\n"
-    "FormatCode=104\n"
-    "[formatInfo104]\n"
-    "paraVideoEncoder=mpeg4\n"
-    "paraVideoSize=as source\n"
-    "paraVideoBitRate=20000\n"
-    "paraFrameRate=as source\n"
-    "paraZoom=full\n"
-    "paraAudioEncoder=libmp3lame\n"
-    "paraChannel=2\n"
-    "paraSampleRate=44100\n"
-    "paraAudioBitRate=128\n"
-    "paraVolume=256\n";
+using testing::kFineAviSettings;
 
 constexpr int kFramesPerSecond = 5;  // the minute-long fixture, 160 x 120
 constexpr int kBlock = 8;
@@ -118,7 +103,8 @@ class WatermarkConversionTest : public testing::TempEnvironment {
  protected:
   void SetUp() override {
     TempEnvironment::SetUp();
-    std::ofstream(AppData() + "/korvexavimovconverter.ini") << kFineAviSettings;
+    std::ofstream(AppData() + "/korvexavimovconverter.ini") << "[settings]\nFormatCode=104\n"
+                                                            << kFineAviSettings;
     settings_ = std::make_unique<workflow::AppSettings>(AppData() + "/korvexavimovconverter.ini");
     settings_->SetFolder(workflow::FolderSetting::kOutput, Root() + "/out");
     source_ = Root() + "/clip.mkv";
