@@ -78,9 +78,11 @@ void EmulateRate(const InputStream& ist) {
   if (ahead > 1000) av_usleep(static_cast<unsigned>(ahead));
 }
 
-bool AfterStart(const TranscoderState& s, const InputStream& ist) {
-  return s.settings.start_time == 0 || ist.pts >= s.settings.start_time;
+bool AfterStart(const TranscoderState& s, int64_t time_us) {
+  return s.settings.start_time == 0 || time_us >= s.settings.start_time;
 }
+
+bool AfterStart(const TranscoderState& s, const InputStream& ist) { return AfterStart(s, ist.pts); }
 
 // The "deinterlace" setting. A failure leaves the picture as it was, and the task goes on.
 void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
@@ -89,27 +91,30 @@ void DeinterlacePicture(TranscoderState& s, InputStream& ist, AVFrame& frame) {
 }
 
 // Deinterlaces the decoded picture when asked, then hands it to the hook or the frame-hook
-// modules, before it is filtered.
-void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame, int& hooked_frames) {
+// modules, before it is filtered. `time_us` is the stream's time when it was decoded.
+void PreprocessPicture(TranscoderState& s, InputStream& ist, AVFrame& frame, int64_t time_us,
+                       int& hooked_frames) {
   ++hooked_frames;
   if (s.settings.deinterlace) DeinterlacePicture(s, ist, frame);
-  if (s.callouts->PreprocessVideoFrame(frame, hooked_frames, ist.pts)) return;
+  if (s.callouts->PreprocessVideoFrame(frame, hooked_frames, time_us)) return;
   if (!s.hook_modules.Active()) return;
   if (av_frame_make_writable(&frame) < 0) {
     s.Log(llError, "hook buf malloc error.");
     return;
   }
   s.hook_modules.Process(frame.data, frame.linesize, static_cast<AVPixelFormat>(frame.format),
-                         frame.width, frame.height, ist.pts);
+                         frame.width, frame.height, time_us);
 }
 
+// `time_us` is the stream's time when the frame was decoded; a picture that goes on to a
+// receiver carries it along.
 void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool filtered,
-                      DecodeWork& work) {
+                      int64_t time_us, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
-  if (!AfterStart(s, ist)) return;
+  if (!AfterStart(s, time_us)) return;
   const bool video = ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
   if (video && work.receiver) {
-    if (frame.format >= 0) work.receiver->Take(frame, filtered, ist.pts);
+    if (frame.format >= 0) work.receiver->Take(frame, filtered, time_us);
     return;
   }
   for (OutputStream& ost : s.output_streams) {
@@ -123,11 +128,11 @@ void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool fi
 }
 
 // Pictures leave the graph timed in microseconds; the loop keeps timing them by the input.
-void DrainFilterGraph(TranscoderState& s, int ist_index, DecodeWork& work) {
+void DrainFilterGraph(TranscoderState& s, int ist_index, int64_t time_us, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   AVFrame* filtered = work.filtered;
   while (av_buffersink_get_frame(ist.filters.sink, filtered) >= 0) {
-    ToEncodedOutputs(s, ist_index, *filtered, true, work);
+    ToEncodedOutputs(s, ist_index, *filtered, true, time_us, work);
     av_frame_unref(filtered);
   }
 }
@@ -149,16 +154,11 @@ void HandleVideoFrame(TranscoderState& s, int ist_index, AVFrame& frame, DecodeW
   if (ist.turner.Turn() != 0 && !ist.turner.Apply(frame))
     Fail(Format("Cannot turn the pictures of input stream #%d.%d", ist.file_index,
                 ist.stream_index));
-  PreprocessPicture(s, ist, frame, *work.hooked_frames);
-  if (!ist.filters.graph) {
-    ToEncodedOutputs(s, ist_index, frame, false, work);
+  if (work.hand_off) {
+    work.hand_off->Hand(frame, ist.pts);
     return;
   }
-  CheckGraphInput(ist, frame);
-  frame.pts = ist.pts;
-  if (av_buffersrc_add_frame_flags(ist.filters.source, &frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
-    Fail("Error opening filters!");
-  DrainFilterGraph(s, ist_index, work);
+  FinishPicture(s, ist_index, frame, ist.pts, work);
 }
 
 AVRational FrameDuration(const AVStream* stream) {
@@ -237,15 +237,16 @@ bool DecodeFrames(TranscoderState& s, int ist_index, const AVPacket* packet, Dec
     } else {
       if (s.settings.audio_volume != 256) ApplyVolume(*frame, s.settings.audio_volume);
       if (s.settings.rate_emulation) EmulateRate(ist);
-      ToEncodedOutputs(s, ist_index, *frame, false, work);
+      ToEncodedOutputs(s, ist_index, *frame, false, ist.pts, work);
     }
     av_frame_unref(frame);
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && s.settings.rate_emulation) EmulateRate(ist);
   }
   if (!packet && ist.filters.graph) {
-    // The end of the input drains what the filters still hold.
-    if (av_buffersrc_add_frame_flags(ist.filters.source, nullptr, 0) >= 0)
-      DrainFilterGraph(s, ist_index, work);
+    if (work.hand_off)
+      work.hand_off->HandFilterFlush(ist.pts);
+    else
+      FlushPictureFilters(s, ist_index, ist.pts, work);
   }
   return !failed;
 }
@@ -325,6 +326,28 @@ void StartPacketTime(InputStream& ist, const AVPacket* packet) {
 }
 
 }  // namespace
+
+void FinishPicture(TranscoderState& s, int ist_index, AVFrame& frame, int64_t time_us,
+                   DecodeWork& work) {
+  InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
+  PreprocessPicture(s, ist, frame, time_us, *work.hooked_frames);
+  if (!ist.filters.graph) {
+    ToEncodedOutputs(s, ist_index, frame, false, time_us, work);
+    return;
+  }
+  CheckGraphInput(ist, frame);
+  frame.pts = time_us;
+  if (av_buffersrc_add_frame_flags(ist.filters.source, &frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+    Fail("Error opening filters!");
+  DrainFilterGraph(s, ist_index, time_us, work);
+}
+
+void FlushPictureFilters(TranscoderState& s, int ist_index, int64_t time_us, DecodeWork& work) {
+  // The end of the input drains what the filters still hold.
+  const InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
+  if (av_buffersrc_add_frame_flags(ist.filters.source, nullptr, 0) >= 0)
+    DrainFilterGraph(s, ist_index, time_us, work);
+}
 
 bool DecodePictures(TranscoderState& s, int ist_index, const AVPacket* packet, DecodeWork& work) {
   StartPacketTime(s.input_streams[static_cast<size_t>(ist_index)], packet);

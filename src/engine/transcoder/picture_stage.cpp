@@ -15,6 +15,25 @@ namespace {
 // stays flat.
 constexpr size_t kPacketsAhead = 4;
 constexpr int kPicturesAhead = 3;
+// Decoded pictures waiting for the hook thread: two let the decoder run one picture ahead
+// while the hook works, and hold at most two more decoded pictures in memory.
+constexpr int kPicturesHanded = 2;
+
+// A hook thread pays where a frame hook makes the picture work long and a second processor
+// can take it beside the decoding.
+bool WantsHookThread(const TranscoderState& s) {
+  return std::thread::hardware_concurrency() >= 2 &&
+         (s.callouts->HookPresent() || s.hook_modules.Active());
+}
+
+double ThreadCpuSeconds(std::thread& thread) {
+  clockid_t clock{};
+  timespec used{};
+  if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+      clock_gettime(clock, &used) != 0)
+    return 0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
 
 // Ends the picture work when the stage closes while the thread waits to hand a picture over.
 struct Abandoned {};
@@ -50,9 +69,11 @@ int PictureStage::StreamFor(const TranscoderState& s) {
 PictureStage::PictureStage(TranscoderState& state, int ist_index)
     : state_(state),
       ist_index_(ist_index),
+      hook_thread_on_(WantsHookThread(state)),
       decoded_(av_frame_alloc()),
       filtered_(av_frame_alloc()) {
   if (!decoded_ || !filtered_) Fail("av_mallocz fail");
+  if (hook_thread_on_) hook_thread_ = std::thread([this] { RunHookThread(); });
   thread_ = std::thread([this] { Run(); });
   state_.pictures = this;
 }
@@ -64,6 +85,7 @@ PictureStage::~PictureStage() {
   }
   changed_.notify_all();
   thread_.join();
+  if (hook_thread_.joinable()) hook_thread_.join();
   state_.pictures = nullptr;
 }
 
@@ -123,16 +145,13 @@ void PictureStage::Finish() {
 }
 
 double PictureStage::CpuSeconds() const {
-  clockid_t clock{};
-  timespec used{};
-  if (pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &clock) != 0 ||
-      clock_gettime(clock, &used) != 0)
-    return 0;
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+  return ThreadCpuSeconds(const_cast<std::thread&>(thread_)) +
+         ThreadCpuSeconds(const_cast<std::thread&>(hook_thread_));
 }
 
 void PictureStage::Run() {
-  DecodeWork work{decoded_.get(), filtered_.get(), this, &hooked_frames_};
+  DecodeWork work{decoded_.get(), filtered_.get(), this, &hooked_frames_,
+                  hook_thread_on_ ? this : nullptr};
   try {
     for (;;) {
       PacketPtr packet;
@@ -148,8 +167,41 @@ void PictureStage::Run() {
       end.packet_end = true;
       end.flush = !packet;
       end.decoded = DecodePictures(state_, ist_index_, packet.get(), work);
-      Push(std::move(end));
+      PassOn(std::move(end));
       if (!packet) return;
+    }
+  } catch (const Abandoned&) {
+  } catch (...) {
+    Result failure;
+    failure.failure = std::current_exception();
+    PassOn(std::move(failure));
+  }
+}
+
+void PictureStage::RunHookThread() {
+  DecodeWork work{nullptr, filtered_.get(), this, &hooked_frames_, nullptr};
+  try {
+    for (;;) {
+      Handed item;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return closing_ || !handed_.empty(); });
+        if (closing_) return;
+        item = std::move(handed_.front());
+        handed_.pop_front();
+        if (item.picture) --pictures_handed_;
+      }
+      changed_.notify_all();
+      if (item.result) {
+        // The flush's end and a failure are the last results of the decoding thread.
+        const bool last = item.result->flush || item.result->failure;
+        Push(std::move(*item.result));
+        if (last) return;
+      } else if (item.filter_flush) {
+        FlushPictureFilters(state_, ist_index_, item.time_us, work);
+      } else {
+        FinishPicture(state_, ist_index_, *item.picture, item.time_us, work);
+      }
     }
   } catch (const Abandoned&) {
   } catch (...) {
@@ -157,6 +209,46 @@ void PictureStage::Run() {
     failure.failure = std::current_exception();
     Push(std::move(failure));
   }
+}
+
+void PictureStage::Hand(AVFrame& picture, int64_t time_us) {
+  Handed item;
+  item.picture.reset(av_frame_alloc());
+  if (!item.picture) Fail("av_mallocz fail");
+  av_frame_move_ref(item.picture.get(), &picture);
+  item.time_us = time_us;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return closing_ || pictures_handed_ < kPicturesHanded; });
+    if (closing_) throw Abandoned{};
+  }
+  HandOver(std::move(item));
+}
+
+void PictureStage::HandFilterFlush(int64_t time_us) {
+  Handed item;
+  item.filter_flush = true;
+  item.time_us = time_us;
+  HandOver(std::move(item));
+}
+
+void PictureStage::PassOn(Result result) {
+  if (!hook_thread_on_) {
+    Push(std::move(result));
+    return;
+  }
+  Handed item;
+  item.result = std::move(result);
+  HandOver(std::move(item));
+}
+
+void PictureStage::HandOver(Handed item) {
+  {
+    std::lock_guard lock(mutex_);
+    if (item.picture) ++pictures_handed_;
+    handed_.push_back(std::move(item));
+  }
+  changed_.notify_all();
 }
 
 void PictureStage::Take(AVFrame& picture, bool filtered, int64_t time_us) {

@@ -207,6 +207,18 @@ class PictureReceiver {
   virtual void Take(AVFrame& picture, bool filtered, int64_t time_us) = 0;
 };
 
+// Where decoded and turned pictures go when their pre-processing (the frame hook) and
+// filtering run on a thread after the decoding one, in the order they are handed over. Each
+// is finished there by FinishPicture with the stream's time given here; at the end of the
+// input, HandFilterFlush asks for FlushPictureFilters in its place after the last picture.
+class PictureHandOff {
+ public:
+  virtual ~PictureHandOff() = default;
+  // Takes the picture's reference, leaving `picture` empty.
+  virtual void Hand(AVFrame& picture, int64_t time_us) = 0;
+  virtual void HandFilterFlush(int64_t time_us) = 0;
+};
+
 // The frames one decoding thread works in, and where its pictures go: null sends them straight
 // to the encoders.
 struct DecodeWork {
@@ -214,6 +226,8 @@ struct DecodeWork {
   AVFrame* filtered = nullptr;
   PictureReceiver* receiver = nullptr;
   int* hooked_frames = nullptr;  // the count of pictures handed to pre-processing
+  // When set, the decoding thread stops after turning each picture and hands it over here.
+  PictureHandOff* hand_off = nullptr;
 };
 
 struct TranscoderState {
@@ -305,6 +319,12 @@ bool ProcessPacket(TranscoderState& state, int ist_index, const AVPacket* packet
 // of its own, the stream is then this thread's alone. False when the packet could not be decoded.
 bool DecodePictures(TranscoderState& state, int ist_index, const AVPacket* packet,
                     DecodeWork& work);
+// Pre-processes and filters a decoded, turned picture of the stream, as DecodePictures does
+// without a hand-off; `time_us` is the stream's time when it was decoded.
+void FinishPicture(TranscoderState& state, int ist_index, AVFrame& picture, int64_t time_us,
+                   DecodeWork& work);
+// Drains what the stream's filters still hold at the end of its input.
+void FlushPictureFilters(TranscoderState& state, int ist_index, int64_t time_us, DecodeWork& work);
 // A finished picture of an input stream to every video output it feeds; `time_us` is the
 // stream's time when the picture was decoded.
 void WritePicture(TranscoderState& state, int ist_index, AVFrame& picture, bool filtered,

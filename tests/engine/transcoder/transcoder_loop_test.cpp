@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -170,8 +171,10 @@ TEST_F(TranscoderLoopTest, OutputStartTimeSkipsTheBeginning) {
 // progress report.
 class StopAtFrame : public ProgressRecorder {
  public:
-  StopAtFrame(TCustomTranscoder& task, bool from_progress, int frame)
-      : task_(task), from_progress_(from_progress), frame_(frame) {}
+  StopAtFrame(TCustomTranscoder& task, bool from_progress, bool hook, int frame)
+      : task_(task), from_progress_(from_progress), hook_(hook), frame_(frame) {}
+  // A frame hook moves the pictures' pre-processing to a thread after the decoding one.
+  bool HookPresent() const override { return hook_; }
   bool PreprocessVideoFrame(AVFrame&, int frame_number, int64_t) override {
     if (!from_progress_ && frame_number >= frame_) task_.RequestStop();
     return false;
@@ -184,17 +187,24 @@ class StopAtFrame : public ProgressRecorder {
  private:
   TCustomTranscoder& task_;
   bool from_progress_;
+  bool hook_;
   int frame_;
 };
 
 // A stop request ends the loop after the current packet without an error: the task is not
 // finished, the final report still comes, and the trailer makes the short output playable.
 TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
-  for (const bool from_progress : {false, true}) {
-    SCOPED_TRACE(from_progress ? "from a progress report" : "from the frame call-out");
+  struct Case {
+    const char* name;
+    bool from_progress, hook;
+  };
+  for (const Case& c :
+       {Case{"from the frame call-out", false, false}, Case{"from a progress report", true, false},
+        Case{"from the frame hook on its own thread", false, true}}) {
+    SCOPED_TRACE(c.name);
     const std::string output = Output("stopped.avi");
     TTranscoder task;
-    StopAtFrame callouts(task, from_progress, 10);
+    StopAtFrame callouts(task, c.from_progress, c.hook, 10);
     task.SetCallouts(&callouts);
     task.SetProgressInterval(0);
     TOutputOptions record;
@@ -216,24 +226,38 @@ TEST_F(TranscoderLoopTest, StopRequestEndsEarlyWithAPlayableOutput) {
 }
 
 // A frame call-out that throws ends the task with its failure, whether the pictures are made on
-// the task's thread or on one of their own: the loop stops, no final report comes, and the
-// failed task leaves no file.
+// the task's thread, on one of their own, or decoded on one and hooked on another: the loop
+// stops, no final report comes, and the failed task leaves no file.
 class ThrowAtFrame : public ProgressRecorder {
  public:
+  explicit ThrowAtFrame(bool hook) : hook_(hook) {}
+  bool HookPresent() const override { return hook_; }
   bool PreprocessVideoFrame(AVFrame&, int frame_number, int64_t) override {
     if (frame_number == 10) throw EngineException("the hook gave up at frame 10");
     return false;
   }
+
+ private:
+  bool hook_;
 };
 
+// The ways the pictures of a task are made: on the task's thread, on one of their own, and
+// with a frame hook on a thread after the decoding one.
+struct PictureThreads {
+  const char* name;
+  bool pipelined, hook;
+};
+constexpr PictureThreads kPictureThreads[] = {
+    {"single thread", false, false}, {"pipelined", true, false}, {"hook thread", true, true}};
+
 TEST_F(TranscoderLoopTest, AThrowingFrameCallOutEndsTheTaskWithItsFailure) {
-  for (const bool pipelined : {true, false}) {
-    SCOPED_TRACE(pipelined ? "pipelined" : "single thread");
-    const std::string output = Output(pipelined ? "thrown_pipelined.avi" : "thrown.avi");
+  for (const PictureThreads& threads : kPictureThreads) {
+    SCOPED_TRACE(threads.name);
+    const std::string output = Output(std::string("thrown_") + threads.name + ".avi");
     TTranscoder task;
-    ThrowAtFrame callouts;
+    ThrowAtFrame callouts(threads.hook);
     task.SetCallouts(&callouts);
-    task.SetPipelined(pipelined);
+    task.SetPipelined(threads.pipelined);
     task.SetProgressInterval(0);
     TOutputOptions record;
     record.ExtOptions = "vcodec=mpeg4<CRLF>acodec=mp2<CRLF>s=160x90";
@@ -257,33 +281,42 @@ TEST_F(TranscoderLoopTest, AThrowingFrameCallOutEndsTheTaskWithItsFailure) {
 }
 
 // Every encoded picture is previewed with the count of pictures decoded up to it and its time,
-// the same whether the pictures are made on the task's thread or on one of their own.
+// the same whether the pictures are made on the task's thread, on one of their own, or decoded
+// on one and hooked on another.
 class PreviewRecorder : public ProgressRecorder {
  public:
+  explicit PreviewRecorder(bool hook) : hook_(hook) {}
+  bool HookPresent() const override { return hook_; }
   bool PreviewOn() const override { return true; }
   void PreviewFrame(const AVFrame&, int frame_number, int64_t pts_us) override {
     previews.emplace_back(frame_number, pts_us);
   }
   std::vector<std::pair<int, int64_t>> previews;
+
+ private:
+  bool hook_;
 };
 
 TEST_F(TranscoderLoopTest, PreviewsNumberTheirPicturesAsOnASingleThread) {
-  std::vector<std::pair<int, int64_t>> previews[2];
-  for (const bool pipelined : {false, true}) {
+  std::vector<std::pair<int, int64_t>> previews[std::size(kPictureThreads)];
+  for (size_t way = 0; way < std::size(kPictureThreads); ++way) {
+    const PictureThreads& threads = kPictureThreads[way];
     TTranscoder task;
-    PreviewRecorder callouts;
+    PreviewRecorder callouts(threads.hook);
     task.SetCallouts(&callouts);
-    task.SetPipelined(pipelined);
+    task.SetPipelined(threads.pipelined);
     TOutputOptions record;
     record.ExtOptions = "vcodec=mpeg4<CRLF>bf=2<CRLF>acodec=mp2<CRLF>s=160x90";
     ASSERT_TRUE(task.AddInput(SamplePath(Sample::kAvi720p))) << task.ErrorText();
-    ASSERT_TRUE(task.AddOutput(Output(pipelined ? "p.avi" : "s.avi"), &record)) << task.ErrorText();
+    ASSERT_TRUE(task.AddOutput(Output(std::string(threads.name) + ".avi"), &record))
+        << task.ErrorText();
     ASSERT_NO_THROW(task.Transcode());
     task.CloseFiles();
-    previews[pipelined] = std::move(callouts.previews);
+    previews[way] = std::move(callouts.previews);
   }
   ASSERT_GT(previews[0].size(), 10u);
-  EXPECT_EQ(previews[1], previews[0]);
+  for (size_t way = 1; way < std::size(kPictureThreads); ++way)
+    EXPECT_EQ(previews[way], previews[0]) << kPictureThreads[way].name;
 }
 
 // A file cut in half ends with an error text or early, never with a crash, and what was
