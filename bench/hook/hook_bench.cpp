@@ -128,7 +128,8 @@ void Convert(const std::string& input, const std::string& output, const std::str
     });
   if (handler == Handler::kEffects)
     converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
-      workflow::ApplyFrameEffects(*info->Bitmap, effects, info->PTS);
+      // As the application's handler: a frame left alone skips the way back.
+      info->Update = workflow::ApplyFrameEffects(*info->Bitmap, effects, info->PTS);
       ++hooked;
     });
   std::mutex mutex;

@@ -294,7 +294,9 @@ void BatchController::ConverterCustomHook(TCustomMediaConverter* /*Sender*/,
   const int task = AHookInfo->TaskIndex;
   if (task < 0 || task >= static_cast<int>(task_effects_.size()) || !AHookInfo->Bitmap) return;
   const TaskEffects& of_task = task_effects_[task];
-  ApplyFrameEffects(*AHookInfo->Bitmap, of_task.effects, of_task.trim_start + AHookInfo->PTS);
+  // A frame the effects leave alone skips the way back into the picture.
+  AHookInfo->Update =
+      ApplyFrameEffects(*AHookInfo->Bitmap, of_task.effects, of_task.trim_start + AHookInfo->PTS);
 }
 
 }  // namespace korvex::workflow

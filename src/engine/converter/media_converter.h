@@ -11,10 +11,11 @@
 // Threads: every operation is meant for the main thread. OnProgress and OnPreviewBitmap run
 // on the main thread while the worker waits (unless TriggerEventInMainThread is off);
 // OnCustomHook runs on a thread of the task (the one that runs it, the one that decodes its
-// pictures, or the one after it that hooks and filters them), one call at a time and in frame order for each task, while tasks that run at once
-// may call it at the same time; OnTerminate runs on a short-lived thread of its own in a
-// threaded run, the notices of one run in the order they were raised, the final one (task
-// index -1) last. A batch must be cleared (ClearTasks) before the next one is built.
+// pictures, or the one after it that hooks and filters them), one call at a time and in frame order
+// for each task, while tasks that run at once may call it at the same time; OnTerminate runs on a
+// short-lived thread of its own in a threaded run, the notices of one run in the order they were
+// raised, the final one (task index -1) last. A batch must be cleared (ClearTasks) before the next
+// one is built.
 #pragma once
 
 #include <atomic>

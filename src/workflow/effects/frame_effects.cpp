@@ -31,22 +31,30 @@ bool ChangesFrames(const FrameEffects& effects) {
          std::any_of(effects.Watermarks.begin(), effects.Watermarks.end(), WatermarkDraws);
 }
 
-void ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
+bool ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
   const std::lock_guard canvas(frame.Canvas());
-  if (AdjustsColours(effects)) {
+  const bool exposes = effects.Exposure != kNeutralExposure;
+  if (AdjustsColours(effects) && exposes) {
+    AdjustPictureAndExposure(frame, effects.Brightness, effects.Contrast, effects.Saturation,
+                             effects.Exposure);
+  } else if (AdjustsColours(effects)) {
     AdjustPicture(frame, effects.Brightness, effects.Contrast, effects.Saturation);
+  } else if (exposes) {
+    AdjustExposure(frame, effects.Exposure);
   }
-  if (effects.Exposure != kNeutralExposure) AdjustExposure(frame, effects.Exposure);
 
+  bool changed = AdjustsColours(effects) || exposes;
   const int64_t second = pts_us / 1000000;
   for (const TWmRec& mark : effects.Watermarks) {
     if (second < mark.StartSec || second > mark.EndSec || !WatermarkDraws(mark)) continue;
+    changed = true;
     if (mark.WmKind == kTextWatermark) {
       DrawTextWatermark(frame, mark);
     } else {
       DrawPictureWatermark(frame, mark, effects.Pictures);
     }
   }
+  return changed;
 }
 
 }  // namespace korvex::workflow

@@ -39,7 +39,8 @@ bool ChangesFrames(const FrameEffects& effects);
 // Holds the frame's canvas lock throughout. Adjusts brightness, contrast and saturation
 // unless all three are neutral, then the exposure unless it is 0, then draws each watermark
 // whose span of whole seconds holds the frame's time pts_us / 1000000 (truncated): text
-// watermarks with a text, picture watermarks with a file name.
-void ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us);
+// watermarks with a text, picture watermarks with a file name. False when none of that ran,
+// so the frame is as it was.
+bool ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us);
 
 }  // namespace korvex::workflow

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "workflow/effects/cpu_vector_support.h"
+#include "workflow/effects/exposure_adjust_paths.h"
 #include "workflow/effects/picture_adjust_paths.h"
 
 namespace korvex::workflow {
@@ -59,6 +60,15 @@ PictureCurves MakePictureCurves(int brightness, int contrast, int saturation) {
 void AdjustPicture(engine::Bitmap24& frame, int brightness, int contrast, int saturation) {
   static const PicturePath path = FastestPicturePath();
   path(frame, MakePictureCurves(brightness, contrast, saturation));
+}
+
+void AdjustPictureAndExposure(engine::Bitmap24& frame, int brightness, int contrast, int saturation,
+                              int exposure) {
+  static const PicturePath path = FastestPicturePath();
+  PictureCurves curves = MakePictureCurves(brightness, contrast, saturation);
+  const ByteCurve exposed = ExposureCurve(exposure);
+  for (uint8_t& value : curves.light) value = exposed[value];
+  path(frame, curves);
 }
 
 }  // namespace korvex::workflow

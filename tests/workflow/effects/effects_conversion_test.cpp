@@ -65,6 +65,26 @@ FrameEffects AllEffects(const std::string& logo) {
   return effects;
 }
 
+// The decoded frames of each span and the edges between them are the same, pixel for pixel.
+void ExpectSamePictures(const std::string& on_worker, const std::string& on_caller) {
+  const std::set<int> frames = {0, 12, 24, 25, 37, 49};
+  const std::map<int, fixtures::RgbPicture> expected = fixtures::DecodePictures(on_caller, frames);
+  const std::map<int, fixtures::RgbPicture> actual = fixtures::DecodePictures(on_worker, frames);
+  for (const int index : frames) {
+    SCOPED_TRACE("frame " + std::to_string(index));
+    const fixtures::RgbPicture& a = actual.at(index);
+    const fixtures::RgbPicture& e = expected.at(index);
+    ASSERT_EQ(a.width, e.width);
+    ASSERT_EQ(a.height, e.height);
+    int differing = 0;
+    for (size_t i = 0; i < e.pixels.size(); ++i) {
+      const fixtures::Rgb p = a.pixels[i], q = e.pixels[i];
+      if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 class EffectsConversionTest : public testing::TempEnvironment {
  protected:
   // Converts the sample with the effects as the hook handler; `workers` as StartTask takes it.
@@ -74,7 +94,8 @@ class EffectsConversionTest : public testing::TempEnvironment {
     EXPECT_TRUE(converter.LoadAVLib("")) << converter.LastErrMsg();
     int hooked = 0;
     converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
-      ApplyFrameEffects(*info->Bitmap, effects, info->PTS);
+      // As the application's handler: a frame left alone skips the way back.
+      info->Update = ApplyFrameEffects(*info->Bitmap, effects, info->PTS);
       ++hooked;
     });
     std::mutex mutex;
@@ -105,29 +126,32 @@ class EffectsConversionTest : public testing::TempEnvironment {
   }
 };
 
+// Only the picture mark, in the second second: the frames of the first go back untouched.
+FrameEffects MarkOnly(const std::string& logo) {
+  FrameEffects effects = AllEffects(logo);
+  effects.Brightness = kNeutralBrightness;
+  effects.Contrast = kNeutralContrast;
+  effects.Saturation = kNeutralSaturation;
+  effects.Exposure = kNeutralExposure;
+  effects.Watermarks.erase(effects.Watermarks.begin());
+  return effects;
+}
+
 // Frames of each span: the text mark's second, the picture mark's, and the edges between.
 TEST_F(EffectsConversionTest, WorkerRunWritesThePicturesOfTheCallersThread) {
-  const FrameEffects effects = AllEffects(WriteLogo(Root() + "/logo.png"));
-  const std::string on_caller = Root() + "/caller.avi";
-  const std::string on_worker = Root() + "/worker.avi";
-  ASSERT_EQ(Convert(on_caller, effects, 0), 50);
-  ASSERT_EQ(Convert(on_worker, effects, 1), 50);
-
-  const std::set<int> frames = {0, 12, 24, 25, 37, 49};
-  const std::map<int, fixtures::RgbPicture> expected = fixtures::DecodePictures(on_caller, frames);
-  const std::map<int, fixtures::RgbPicture> actual = fixtures::DecodePictures(on_worker, frames);
-  for (const int index : frames) {
-    SCOPED_TRACE("frame " + std::to_string(index));
-    const fixtures::RgbPicture& a = actual.at(index);
-    const fixtures::RgbPicture& e = expected.at(index);
-    ASSERT_EQ(a.width, e.width);
-    ASSERT_EQ(a.height, e.height);
-    int differing = 0;
-    for (size_t i = 0; i < e.pixels.size(); ++i) {
-      const fixtures::Rgb p = a.pixels[i], q = e.pixels[i];
-      if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
-    }
-    EXPECT_EQ(differing, 0);
+  const std::string logo = WriteLogo(Root() + "/logo.png");
+  struct Case {
+    const char* name;
+    FrameEffects effects;
+  };
+  const Case cases[] = {{"every effect", AllEffects(logo)}, {"one mark", MarkOnly(logo)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string on_caller = Root() + "/" + c.name + " caller.avi";
+    const std::string on_worker = Root() + "/" + c.name + " worker.avi";
+    ASSERT_EQ(Convert(on_caller, c.effects, 0), 50);
+    ASSERT_EQ(Convert(on_worker, c.effects, 1), 50);
+    ExpectSamePictures(on_worker, on_caller);
   }
 }
 

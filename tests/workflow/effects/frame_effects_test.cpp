@@ -43,7 +43,7 @@ TEST(FrameEffectsTest, NeutralSettingsLeaveEveryByteAlone) {
   // Width 7 leaves 3 bytes of padding per row; they stay as well.
   Bitmap24 frame = NoisePicture(7, 5, 31);
   const Bitmap24 before = frame;
-  ApplyFrameEffects(frame, FrameEffects{}, 7'000'000);
+  EXPECT_FALSE(ApplyFrameEffects(frame, FrameEffects{}, 7'000'000));
   EXPECT_EQ(std::memcmp(frame.Data(), before.Data(), frame.SizeBytes()), 0);
 }
 
@@ -61,17 +61,18 @@ void PrintTo(const AdjustCase& c, std::ostream* out) {
 
 class FrameAdjustTest : public ::testing::TestWithParam<AdjustCase> {};
 
-// Any one setting off neutral runs its pass; the picture pass comes before the exposure.
+// Any one setting off neutral runs its pass; the picture pass comes before the exposure, also
+// where both run as one. The odd width gives the vector paths a tail and the rows padding.
 TEST_P(FrameAdjustTest, RunsThePassesThatAreNotNeutral) {
   const AdjustCase& c = GetParam();
-  const Bitmap24 before = NoisePicture(32, 8, 32);
+  const Bitmap24 before = NoisePicture(77, 8, 32);
   Bitmap24 frame = before;
   FrameEffects effects;
   effects.Brightness = c.brightness;
   effects.Contrast = c.contrast;
   effects.Saturation = c.saturation;
   effects.Exposure = c.exposure;
-  ApplyFrameEffects(frame, effects, 0);
+  EXPECT_TRUE(ApplyFrameEffects(frame, effects, 0));
 
   Bitmap24 expected = before;
   if (c.brightness != 255 || c.contrast != 0 || c.saturation != 255) {
@@ -85,7 +86,11 @@ TEST_P(FrameAdjustTest, RunsThePassesThatAreNotNeutral) {
 INSTANTIATE_TEST_SUITE_P(Settings, FrameAdjustTest,
                          ::testing::Values(AdjustCase{254, 0, 255, 0}, AdjustCase{255, 10, 255, 0},
                                            AdjustCase{255, 0, 200, 0}, AdjustCase{255, 0, 255, 30},
-                                           AdjustCase{200, 40, 400, -60}));
+                                           AdjustCase{200, 40, 400, -60},
+                                           AdjustCase{280, 20, 300, 12},
+                                           AdjustCase{255, -100, 0, 255},
+                                           AdjustCase{512, 99, 65535, -400},
+                                           AdjustCase{0, 0, 255, 5}));
 
 TEST(FrameEffectsTest, WatermarkShowsThroughItsLastWholeSecond) {
   struct Case {
@@ -97,7 +102,7 @@ TEST(FrameEffectsTest, WatermarkShowsThroughItsLastWholeSecond) {
   for (const Case& c : {Case{4'999'999, false}, Case{5'000'000, true}, Case{10'999'999, true},
                         Case{11'000'000, false}, Case{-1, false}}) {
     Bitmap24 frame(8, 8);
-    ApplyFrameEffects(frame, effects, c.pts_us);
+    EXPECT_EQ(ApplyFrameEffects(frame, effects, c.pts_us), c.shown) << c.pts_us;
     EXPECT_EQ(frame.Pixel(2, 2) != Rgb{}, c.shown) << c.pts_us;
   }
 }
@@ -123,7 +128,7 @@ TEST(FrameEffectsTest, EntriesWithoutContentForTheirKindDrawNothing) {
   FrameEffects effects;
   effects.Watermarks = {text_without_text, picture_without_file, unknown_kind};
   Bitmap24 frame(8, 8);
-  ApplyFrameEffects(frame, effects, 5'000'000);
+  EXPECT_FALSE(ApplyFrameEffects(frame, effects, 5'000'000));
   EXPECT_EQ(frame, Bitmap24(8, 8));
 }
 
