@@ -152,7 +152,7 @@ class ConversionTask final : public TranscoderCallouts {
   std::unique_ptr<TTranscoder> trial_;
   bool trial_has_outputs_ = false;
   std::string last_error_;
-  HookStep hook_;        // used by the running thread only
+  HookStep hook_;        // used by the one thread that pre-processes the pictures
   PreviewStep preview_;  // its flags may change from any thread
 
   std::atomic<State> state_{State::kCreated};
