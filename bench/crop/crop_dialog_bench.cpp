@@ -7,8 +7,6 @@
 // it is decoded, a little before it is due; a negative value is a result behind playback). The
 // dialog runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another, the sound on SDL's
 // dummy device unless SDL_AUDIODRIVER names another.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -27,6 +25,7 @@
 #include "engine/engine_logger.h"
 #include "fixtures/sample_media.h"
 #include "platform/dialogs.h"
+#include "process_measures.h"
 #include "ui/app/qt_main_thread.h"
 #include "ui/dialogs/crop/crop_dialog.h"
 #include "workflow/app_settings.h"
@@ -34,23 +33,13 @@
 
 namespace {
 
+using korvex::bench::CpuSeconds;
+using korvex::bench::Percentile;
+
 using Clock = std::chrono::steady_clock;
 using korvex::controls::TTrackBar2;
 
 constexpr double kPlaySeconds = 9.5;  // the fixture lasts 10 s; its end pauses the dialog
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
-double Percentile(std::vector<double> values, double share) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
-}
 
 // Messages go to standard error: nobody answers them here.
 class PrintedDialogs : public korvex::platform::Dialogs {

@@ -5,8 +5,6 @@
 // far each shown picture's time was from the sound clock (median, 99th percentile and maximum
 // of the absolute offset), the pictures shown and dropped, and the time from Seek to the first
 // picture from the new place (median of the twenty).
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,8 +21,12 @@
 #include "engine/player/memory_surface.h"
 #include "fixtures/sample_media.h"
 #include "platform/main_thread.h"
+#include "process_measures.h"
 
 namespace {
+
+using korvex::bench::CpuSeconds;
+using korvex::bench::Percentile;
 
 using korvex::engine::MemorySurface;
 using korvex::engine::SurfacePicture;
@@ -35,20 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kPlaySeconds = 10;
 constexpr int kSeeks = 20;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
-
-double Percentile(std::vector<double> values, double share) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(share * values.size()));
-  return values[index];
-}
 
 // What the surface saw: each picture's offset from the sound clock, and when the first
 // picture from a seek's new place arrived.

@@ -60,25 +60,28 @@ void ApplyFormatRunValues(platform::IniFile& app_ini, const FormatProfile& profi
                           const std::string& description, const FormatRunValues& values) {
   const FieldAvailability available = AvailableFields(profile);
   FormatChoices choices = StoredChoices(app_ini, profile);
-  if (values.video_size) {
-    Require(available.video, description, "Frame Size");
-    choices.video_size =
-        TypedValue(profile, "VideoSize", TypedField::kVideoSize, *values.video_size);
-  }
-  if (values.video_bit_rate) {
-    Require(available.video, description, "Video BitRate");
-    choices.video_bit_rate =
-        TypedValue(profile, "VideoBitRate", TypedField::kVideoBitRate, *values.video_bit_rate);
-  }
-  if (values.audio_bit_rate) {
-    Require(available.audio_bit_rate, description, "Audio BitRate");
-    choices.audio_bit_rate =
-        TypedValue(profile, "AudioBitRate", TypedField::kAudioBitRate, *values.audio_bit_rate);
-  }
-  if (values.sample_rate) {
-    Require(available.audio, description, "Audio SampleRate");
-    choices.sample_rate =
-        TypedValue(profile, "SampleRate", TypedField::kSampleRate, *values.sample_rate);
+  // The four typed fields, each checked as the dialog checks it when the field is left.
+  const struct {
+    const std::optional<std::string>& value;
+    bool offered;
+    const char* field;
+    const char* list_key;
+    TypedField kind;
+    FieldChoice FormatChoices::*choice;
+  } typed[] = {
+      {values.video_size, available.video, "Frame Size", "VideoSize", TypedField::kVideoSize,
+       &FormatChoices::video_size},
+      {values.video_bit_rate, available.video, "Video BitRate", "VideoBitRate",
+       TypedField::kVideoBitRate, &FormatChoices::video_bit_rate},
+      {values.audio_bit_rate, available.audio_bit_rate, "Audio BitRate", "AudioBitRate",
+       TypedField::kAudioBitRate, &FormatChoices::audio_bit_rate},
+      {values.sample_rate, available.audio, "Audio SampleRate", "SampleRate",
+       TypedField::kSampleRate, &FormatChoices::sample_rate},
+  };
+  for (const auto& entry : typed) {
+    if (!entry.value) continue;
+    Require(entry.offered, description, entry.field);
+    choices.*entry.choice = TypedValue(profile, entry.list_key, entry.kind, *entry.value);
   }
   if (values.channels) {
     Require(available.audio, description, "Channel");

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "controls/track_bar2.h"
-#include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "ui/app/preview_bars.h"
 #include "ui/app/skin_pictures.h"
@@ -85,8 +84,7 @@ TfrmTrim::TfrmTrim(QWidget* parent, workflow::JobList& jobs, platform::Dialogs& 
   ConnectButtons();
   ConnectPlayer();
   player_.SetHook(true);
-  // A failure is reported when the dialog is shown and tries again.
-  if (!player_.AVLibLoaded()) player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV");
+  PreloadDialogPlayer(player_);
 }
 
 TfrmTrim::~TfrmTrim() {

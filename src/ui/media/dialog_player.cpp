@@ -5,10 +5,13 @@
 
 namespace korvex::ui {
 
+bool PreloadDialogPlayer(engine::TMediaPlayer& player) {
+  return player.AVLibLoaded() || player.LoadAVLib(platform::ExecutableFolder() + "/LibAV");
+}
+
 bool LoadDialogPlayer(engine::TMediaPlayer& player, platform::Dialogs& dialogs,
                       const std::string& caption) {
-  if (player.AVLibLoaded() || player.LoadAVLib(platform::ExecutableFolder() + "/LibAV"))
-    return true;
+  if (PreloadDialogPlayer(player)) return true;
   dialogs.MessageBox(caption, player.LastErrMsg(), platform::DialogIcon::Warning,
                      platform::DialogButtons::Ok);
   return false;

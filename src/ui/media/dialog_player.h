@@ -12,8 +12,11 @@ class Dialogs;
 
 namespace korvex::ui {
 
-// Loads the libraries from the program's LibAV folder unless they are loaded already (a dialog
-// tries once when it is made, quietly, and again when it plays). False after telling why.
+// Loads the libraries from the program's LibAV folder unless they are loaded already; true when
+// they are. A dialog calls it when it is made, and a failure is told when it plays.
+bool PreloadDialogPlayer(engine::TMediaPlayer& player);
+
+// The same when the dialog plays: false after telling why.
 bool LoadDialogPlayer(engine::TMediaPlayer& player, platform::Dialogs& dialogs,
                       const std::string& caption);
 

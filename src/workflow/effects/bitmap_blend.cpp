@@ -28,15 +28,17 @@ void BlendRow(uint8_t* __restrict out, const uint8_t* __restrict in, int bytes, 
 
 }  // namespace
 
+CoveredArea CoveredBy(const engine::Bitmap24& frame, int x, int y, int width, int height) {
+  return {std::max<int64_t>(x, 0), std::max<int64_t>(y, 0),
+          std::min<int64_t>(int64_t{x} + width, frame.Width()),
+          std::min<int64_t>(int64_t{y} + height, frame.Height())};
+}
+
 void BlendBitmap(engine::Bitmap24& frame, const engine::Bitmap24& picture, int x, int y,
                  int alpha) {
   alpha = std::clamp(alpha, 0, 255);
   if (alpha == 0) return;
-  // The covered rectangle in frame coordinates; 64 bits, as x + width may pass INT_MAX.
-  const int64_t left = std::max<int64_t>(x, 0);
-  const int64_t top = std::max<int64_t>(y, 0);
-  const int64_t right = std::min<int64_t>(int64_t{x} + picture.Width(), frame.Width());
-  const int64_t bottom = std::min<int64_t>(int64_t{y} + picture.Height(), frame.Height());
+  const auto [left, top, right, bottom] = CoveredBy(frame, x, y, picture.Width(), picture.Height());
   if (left >= right || top >= bottom) return;
 
   const int bytes = static_cast<int>(right - left) * 3;

@@ -1,6 +1,8 @@
 // Blending a picture over a frame, the common last step of every watermark.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/bitmap/bitmap24.h"
 
 namespace korvex::workflow {
@@ -11,5 +13,13 @@ namespace korvex::workflow {
 // Alpha is clamped to 0..255; 0 leaves the frame as it is, 255 comes within one step of the
 // picture. `picture` must be another bitmap than `frame`.
 void BlendBitmap(engine::Bitmap24& frame, const engine::Bitmap24& picture, int x, int y, int alpha);
+
+// The part of the frame that a `width` x `height` picture placed at (x, y) covers, in frame
+// coordinates (left >= right or top >= bottom when it covers nothing); 64 bits, as x + width
+// may pass INT_MAX.
+struct CoveredArea {
+  int64_t left, top, right, bottom;
+};
+CoveredArea CoveredBy(const engine::Bitmap24& frame, int x, int y, int width, int height);
 
 }  // namespace korvex::workflow

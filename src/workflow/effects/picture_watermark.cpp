@@ -83,10 +83,7 @@ void BlendWatermarkPicture(engine::Bitmap24& frame, const WatermarkPicture& pict
   }
   alpha = std::clamp(alpha, 0, 255);
   if (alpha == 0) return;
-  const int64_t left = std::max<int64_t>(x, 0);
-  const int64_t top = std::max<int64_t>(y, 0);
-  const int64_t right = std::min<int64_t>(int64_t{x} + picture.Width(), frame.Width());
-  const int64_t bottom = std::min<int64_t>(int64_t{y} + picture.Height(), frame.Height());
+  const auto [left, top, right, bottom] = CoveredBy(frame, x, y, picture.Width(), picture.Height());
   for (int64_t row = top; row < bottom; ++row) {
     const int source_y = static_cast<int>(row - y);
     const uint8_t* in = picture.Colours.Row(source_y) + 3 * (left - x);

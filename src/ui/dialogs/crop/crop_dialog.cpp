@@ -13,7 +13,6 @@
 
 #include "controls/rect_tracker.h"
 #include "controls/track_bar2.h"
-#include "platform/app_paths.h"
 #include "platform/dialogs.h"
 #include "ui/app/preview_bars.h"
 #include "ui/app/skin_pictures.h"
@@ -67,8 +66,7 @@ TfrmCrop::TfrmCrop(QWidget* parent, workflow::JobList& jobs, platform::Dialogs& 
   ConnectButtons();
   ConnectPlayer();
   player_.SetHook(true);
-  // A failure is reported when the dialog is shown and tries again.
-  if (!player_.AVLibLoaded()) player_.LoadAVLib(platform::ExecutableFolder() + "/LibAV");
+  PreloadDialogPlayer(player_);
 }
 
 TfrmCrop::~TfrmCrop() {
