@@ -27,13 +27,16 @@
 
 #include "child_run.h"
 #include "conversion_job.h"
+#include "engine/converter/hook_step.h"
 #include "engine/converter/media_converter.h"
 #include "engine/converter/rgb_converter.h"
 #include "engine/engine_logger.h"
+#include "engine/frame_hooks/frame_hook_modules.h"
 #include "engine/library_objects.h"
 #include "fixtures/sample_media.h"
 #include "platform/main_thread.h"
 #include "workflow/effects/frame_effects.h"
+#include "workflow/effects/frame_effects_hook.h"
 #include "workflow/watermark_entry.h"
 
 namespace {
@@ -126,12 +129,17 @@ void Convert(const std::string& input, const std::string& output, const std::str
       InvertPicture(*info->Bitmap);
       ++hooked;
     });
-  if (handler == Handler::kEffects)
-    converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
-      // As the application's handler: a frame left alone skips the way back.
-      info->Update = workflow::ApplyFrameEffects(*info->Bitmap, effects, info->PTS);
+  if (handler == Handler::kEffects) {
+    // As the application hooks: the plan hands the adjustment to the hook's row pass and
+    // names the watermarks' rows, the handler draws the watermarks.
+    converter.SetOnCustomHookPlan([&](engine::TCustomMediaConverter*, engine::THookPlan* plan) {
+      workflow::PlanFrameEffects(*plan, effects, plan->PTS);
       ++hooked;
     });
+    converter.SetOnCustomHook([&](engine::TCustomMediaConverter*, engine::THookInfo* info) {
+      workflow::DrawPlannedFrameEffects(*info, effects, info->PTS);
+    });
+  }
   std::mutex mutex;
   std::string error;
   bool run_ended = false;
@@ -163,6 +171,8 @@ void Convert(const std::string& input, const std::string& output, const std::str
 // bitmap, the handler above, and the bitmap back into a new picture; each the best of 50.
 struct FrameCosts {
   double to_bitmap = 0, handler = 0, effects = 0, back = 0;
+  // The whole hook with the effects' plan: adjustments only, and with both marks.
+  double planned = 0, planned_marks = 0;
 };
 
 FrameCosts MeasureFrameCosts(const workflow::FrameEffects& effects) {
@@ -176,7 +186,22 @@ FrameCosts MeasureFrameCosts(const workflow::FrameEffects& effects) {
     std::memset(picture->data[plane], 90 + 40 * plane,
                 static_cast<size_t>(picture->linesize[plane]) * (plane ? 360 : 720));
   engine::RgbConverter converter;
-  FrameCosts best{1e9, 1e9, 1e9, 1e9};
+  FrameCosts best{1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
+  engine::HookStep hook(nullptr);
+  engine::FrameHookModules modules;
+  const auto planned_hook = [&](int64_t pts_us) {
+    engine::FramePtr frame(av_frame_clone(picture.get()));
+    hook.Run(
+        *frame, 1, pts_us,
+        [&](engine::THookPlan& plan) {
+          workflow::PlanFrameEffects(plan, effects, plan.PTS);
+          return true;
+        },
+        [&](engine::THookInfo& info) {
+          workflow::DrawPlannedFrameEffects(info, effects, info.PTS);
+        },
+        modules);
+  };
   const auto time = [](const auto& step) {
     const auto start = Clock::now();
     step();
@@ -190,6 +215,8 @@ FrameCosts MeasureFrameCosts(const workflow::FrameEffects& effects) {
                               workflow::ApplyFrameEffects(converter.Bitmap(), effects, 4'500'000);
                             }));
     best.back = std::min(best.back, time([&] { converter.FromRgb(*picture); }));
+    best.planned = std::min(best.planned, time([&] { planned_hook(500'000); }));
+    best.planned_marks = std::min(best.planned_marks, time([&] { planned_hook(4'500'000); }));
   }
   return best;
 }
@@ -261,8 +288,10 @@ int main(int argc, char** argv) {
   std::printf(
       "\nThe hook's work on one 1280x720 picture: to the bitmap %.3f ms, back %.3f ms; the "
       "invert handler %.3f ms,\nthe effects with both marks %.3f ms; %.3f s for the 250 frames "
-      "of the sample with the invert handler.\n",
+      "of the sample with the invert handler.\nThe hook with the effects' plan, all of it: "
+      "%.3f ms with the adjustments alone, %.3f ms with both marks.\n",
       costs.to_bitmap, costs.back, costs.handler, costs.effects,
-      250 * (costs.to_bitmap + costs.handler + costs.back) / 1000);
+      250 * (costs.to_bitmap + costs.handler + costs.back) / 1000, costs.planned,
+      costs.planned_marks);
   return all_succeeded ? 0 : 1;
 }

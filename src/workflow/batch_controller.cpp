@@ -5,6 +5,7 @@
 #include "platform/main_thread.h"
 #include "workflow/batch_time_estimate.h"
 #include "workflow/codec_threads.h"
+#include "workflow/effects/frame_effects_hook.h"
 #include "workflow/format_profile.h"
 #include "workflow/job_options_builder.h"
 #include "workflow/message_reason.h"
@@ -59,6 +60,9 @@ BatchController::BatchController(BatchContext context) : context_(std::move(cont
   converter.SetOnCustomHook([this](TCustomMediaConverter* sender, engine::THookInfo* info) {
     ConverterCustomHook(sender, info);
   });
+  converter.SetOnCustomHookPlan([this](TCustomMediaConverter* sender, engine::THookPlan* plan) {
+    ConverterCustomHookPlan(sender, plan);
+  });
 }
 
 BatchController::~BatchController() {
@@ -70,6 +74,7 @@ BatchController::~BatchController() {
   context_.converter.SetOnTerminate(nullptr);
   context_.converter.SetOnPreviewBitmap(nullptr);
   context_.converter.SetOnCustomHook(nullptr);
+  context_.converter.SetOnCustomHookPlan(nullptr);
 }
 
 void BatchController::ApplyPriority() {
@@ -294,9 +299,19 @@ void BatchController::ConverterCustomHook(TCustomMediaConverter* /*Sender*/,
   const int task = AHookInfo->TaskIndex;
   if (task < 0 || task >= static_cast<int>(task_effects_.size()) || !AHookInfo->Bitmap) return;
   const TaskEffects& of_task = task_effects_[task];
-  // A frame the effects leave alone skips the way back into the picture.
-  AHookInfo->Update =
-      ApplyFrameEffects(*AHookInfo->Bitmap, of_task.effects, of_task.trim_start + AHookInfo->PTS);
+  DrawPlannedFrameEffects(*AHookInfo, of_task.effects, of_task.trim_start + AHookInfo->PTS);
+}
+
+void BatchController::ConverterCustomHookPlan(TCustomMediaConverter* /*Sender*/,
+                                              engine::THookPlan* APlan) {
+  const int task = APlan->TaskIndex;
+  // A task without effects of its own is left alone.
+  if (task < 0 || task >= static_cast<int>(task_effects_.size())) {
+    APlan->FirstRow = APlan->EndRow = 0;
+    return;
+  }
+  const TaskEffects& of_task = task_effects_[task];
+  PlanFrameEffects(*APlan, of_task.effects, of_task.trim_start + APlan->PTS);
 }
 
 }  // namespace korvex::workflow

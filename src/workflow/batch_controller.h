@@ -110,6 +110,9 @@ class BatchController {
   void ConverterPreviewBitmap(engine::TCustomMediaConverter* Sender,
                               const engine::TPreviewInfo& APreviewInfo);
   void ConverterCustomHook(engine::TCustomMediaConverter* Sender, engine::THookInfo* AHookInfo);
+  // What ConverterCustomHook will do to a frame: the adjustment as the hook's row pass, and the
+  // rows of the watermarks that show.
+  void ConverterCustomHookPlan(engine::TCustomMediaConverter* Sender, engine::THookPlan* APlan);
 
  private:
   void ApplyPriority();

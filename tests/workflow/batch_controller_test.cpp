@@ -337,17 +337,19 @@ TEST_F(BatchControllerTest, TwoAtOnceEachFinishWithTheirOwnFileAndProgress) {
   bool second_reported = false;
   bool first_frame_seen = false;
   bool met = false;
-  converter.SetOnCustomHook([&](engine::TCustomMediaConverter* sender, engine::THookInfo* info) {
-    if (info->TaskIndex == 0) {
-      std::unique_lock lock(mutex);
-      if (!first_frame_seen) {
-        first_frame_seen = true;
-        // A guard against a run that converts one file at a time, not a measure of speed.
-        met = changed.wait_for(lock, std::chrono::seconds(60), [&] { return second_reported; });
-      }
-    }
-    controller->ConverterCustomHook(sender, info);
-  });
+  // The hook's plan is asked for every frame, also for those the handler is not called for.
+  converter.SetOnCustomHookPlan(
+      [&](engine::TCustomMediaConverter* sender, engine::THookPlan* plan) {
+        if (plan->TaskIndex == 0) {
+          std::unique_lock lock(mutex);
+          if (!first_frame_seen) {
+            first_frame_seen = true;
+            // A guard against a run that converts one file at a time, not a measure of speed.
+            met = changed.wait_for(lock, std::chrono::seconds(60), [&] { return second_reported; });
+          }
+        }
+        controller->ConverterCustomHookPlan(sender, plan);
+      });
   std::vector<std::vector<ProgressLabels>> reports(3);
   view.on_progress = [&](const ProgressLabels& labels) {
     reports.at(labels.TaskIndex).push_back(labels);
@@ -530,13 +532,25 @@ TEST_F(BatchControllerTest, HookAppliesTheEffectsOfTheTasksRow) {
   effects.Contrast = 20;
   ApplyFrameEffects(expected, effects, 0);
 
-  engine::THookInfo info;
-  info.TaskIndex = 0;
-  info.Bitmap = &frame;
-  controller->ConverterCustomHook(&converter, &info);
+  // The plan hands the adjustment to the hook's row pass; without a watermark it asks for no
+  // rows, so the handler is not called.
+  engine::THookPlan plan;
+  plan.TaskIndex = 0;
+  plan.Width = 64;
+  plan.Height = plan.EndRow = 48;
+  controller->ConverterCustomHookPlan(&converter, &plan);
+  ASSERT_TRUE(plan.RowPass);
+  EXPECT_EQ(plan.FirstRow, plan.EndRow);
+  plan.RowPass(frame.Data(), frame.Stride(), frame.Width(), frame.Height());
   EXPECT_TRUE(frame == expected);
-  EXPECT_TRUE(info.Update);
-  EXPECT_FALSE(info.StopHook);
+
+  // A task the controller has no row for is left alone.
+  engine::THookPlan other;
+  other.TaskIndex = 1;
+  other.Height = other.EndRow = 48;
+  controller->ConverterCustomHookPlan(&converter, &other);
+  EXPECT_FALSE(other.RowPass);
+  EXPECT_EQ(other.FirstRow, other.EndRow);
   converter.ClearTasks();
 }
 

@@ -268,8 +268,9 @@ bool ConversionTask::PreprocessVideoFrame(AVFrame& frame, int frame_number, int6
   // only cost time and precision.
   if (owner_.HasHookHandler())
     hook_.Run(
-        frame, frame_number, pts_us, [this](THookInfo& info) { owner_.DispatchHook(*this, info); },
-        transcoder_.HookModules());
+        frame, frame_number, pts_us,
+        [this](THookPlan& plan) { return owner_.DispatchHookPlan(*this, plan); },
+        [this](THookInfo& info) { owner_.DispatchHook(*this, info); }, transcoder_.HookModules());
   return true;
 }
 

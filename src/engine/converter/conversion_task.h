@@ -32,6 +32,8 @@ class TaskOwner {
  public:
   virtual bool HasHookHandler() const = 0;
   virtual void DispatchHook(const ConversionTask& task, THookInfo& info) = 0;
+  // False when no plan handler is assigned.
+  virtual bool DispatchHookPlan(const ConversionTask& task, THookPlan& plan) = 0;
   virtual bool HasPreviewHandler() const = 0;
   virtual void DispatchPreview(const ConversionTask& task, TPreviewInfo& info) = 0;
   virtual bool HasProgressHandler() const = 0;

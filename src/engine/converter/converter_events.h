@@ -44,6 +44,25 @@ struct THookInfo {
   bool StopHook = false;
 };
 
+// What the hook handler will do to one frame, asked for (when a plan handler is assigned)
+// before the frame becomes a bitmap, so that the hook converts no more than that. On entry
+// RowPass is empty and the rows are the whole frame, which is what the hook does without a
+// plan. RowPass, when set, changes each pixel by itself alone; the hook runs it over every
+// row of the bitmap, band by band, before the handler. The handler is then called only when
+// FirstRow < EndRow, and may read and change only the rows from FirstRow up to EndRow: the
+// other rows of the bitmap hold the frame only where RowPass is set.
+struct THookPlan {
+  int32_t TaskIndex = -1;
+  int32_t FrameNumber = 0;
+  int64_t PTS = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  // Rows of `height` pixels `width` wide, `stride` bytes from one row to the next.
+  std::function<void(uint8_t* rows, int32_t stride, int32_t width, int32_t height)> RowPass;
+  int32_t FirstRow = 0;
+  int32_t EndRow = 0;
+};
+
 // A frame just given to the encoder, at the output size.
 struct TPreviewInfo {
   int32_t TaskIndex = -1;
@@ -57,6 +76,7 @@ struct TPreviewInfo {
 };
 
 using TCustomHookEvent = std::function<void(TCustomMediaConverter* Sender, THookInfo* AHookInfo)>;
+using TCustomHookPlanEvent = std::function<void(TCustomMediaConverter* Sender, THookPlan* APlan)>;
 using TPreviewBitmapEvent =
     std::function<void(TCustomMediaConverter* Sender, const TPreviewInfo& APreviewInfo)>;
 using TProgressEvent =

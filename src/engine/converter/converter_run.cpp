@@ -125,6 +125,15 @@ void TCustomMediaConverter::DispatchHook(const ConversionTask& task, THookInfo& 
   DoCustomHook(task, info);
 }
 
+bool TCustomMediaConverter::DispatchHookPlan(const ConversionTask& task, THookPlan& plan) {
+  const TCustomHookPlanEvent handler = Copy(on_custom_hook_plan_);
+  if (!handler) return false;
+  std::lock_guard lock(hook_mutex_);
+  plan.TaskIndex = IndexOf(task);
+  handler(this, &plan);
+  return true;
+}
+
 void TCustomMediaConverter::DispatchPreview(const ConversionTask& task, TPreviewInfo& info) {
   DoPreviewBitmap(task, info);
 }

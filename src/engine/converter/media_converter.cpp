@@ -57,6 +57,9 @@ void TCustomMediaConverter::SetProgressInterval(int milliseconds) {
 void TCustomMediaConverter::SetOnCustomHook(TCustomHookEvent handler) {
   Assign(on_custom_hook_, std::move(handler));
 }
+void TCustomMediaConverter::SetOnCustomHookPlan(TCustomHookPlanEvent handler) {
+  Assign(on_custom_hook_plan_, std::move(handler));
+}
 void TCustomMediaConverter::SetOnPreviewBitmap(TPreviewBitmapEvent handler) {
   Assign(on_preview_bitmap_, std::move(handler));
 }

@@ -66,6 +66,11 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   void SetKeepStoppedOutputs(bool keep) { keep_stopped_outputs_ = keep; }
 
   void SetOnCustomHook(TCustomHookEvent handler);
+  // Optional, beside OnCustomHook: tells the hook, frame by frame, what OnCustomHook will do
+  // (THookPlan), so that it converts no more of the frame than that. It runs on the thread
+  // and under the lock of OnCustomHook, just before it. Without it every hooked frame makes
+  // the whole trip to the bitmap and back.
+  void SetOnCustomHookPlan(TCustomHookPlanEvent handler);
   void SetOnPreviewBitmap(TPreviewBitmapEvent handler);
   void SetOnProgress(TProgressEvent handler);
   void SetOnTerminate(TTerminateEvent handler);
@@ -123,6 +128,7 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
   // TaskOwner
   bool HasHookHandler() const override;
   void DispatchHook(const ConversionTask& task, THookInfo& info) override;
+  bool DispatchHookPlan(const ConversionTask& task, THookPlan& plan) override;
   bool HasPreviewHandler() const override;
   void DispatchPreview(const ConversionTask& task, TPreviewInfo& info) override;
   bool HasProgressHandler() const override;
@@ -169,6 +175,7 @@ class TCustomMediaConverter : public TEngineComponent, private TaskOwner {
 
   mutable std::mutex handlers_mutex_;  // guards the four handlers
   TCustomHookEvent on_custom_hook_;
+  TCustomHookPlanEvent on_custom_hook_plan_;
   TPreviewBitmapEvent on_preview_bitmap_;
   TProgressEvent on_progress_;
   TTerminateEvent on_terminate_;

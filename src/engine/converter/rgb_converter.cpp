@@ -1,5 +1,6 @@
 #include "engine/converter/rgb_converter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -141,12 +142,66 @@ bool RgbConverter::FromRgb(AVFrame& picture) {
   return true;
 }
 
+bool RgbConverter::ConvertsInBands(const AVFrame& picture) {
+  return Is420(static_cast<AVPixelFormat>(picture.format)) && picture.width > 0 &&
+         picture.height > 0 && picture.width % 2 == 0 && picture.height % 2 == 0;
+}
+
+bool RgbConverter::ToRgbRows(const AVFrame& picture, int first, int end) {
+  const auto format = static_cast<AVPixelFormat>(picture.format);
+  const int width = picture.width;
+  bitmap_.SetSize(width, picture.height);
+  if (!band_rgb_ || band_rgb_->width != width) {
+    band_rgb_.reset(av_frame_alloc());
+    if (!band_rgb_) return false;
+    band_rgb_->format = AV_PIX_FMT_BGR24;
+    band_rgb_->width = width;
+    band_rgb_->height = kBandRows;
+    if (av_frame_get_buffer(band_rgb_.get(), 0) < 0) {
+      band_rgb_.reset();
+      return false;
+    }
+  }
+  for (int top = first; top < end; top += kBandRows) {
+    const int rows = std::min(kBandRows, end - top);
+    ScalerContextPtr& context = rows == kBandRows ? band_to_rgb_ : shorter_to_rgb_;
+    if (!FitContext(context, width, rows, format, AV_PIX_FMT_BGR24)) return false;
+    const uint8_t* const band[4] = {
+        picture.data[0] + static_cast<ptrdiff_t>(top) * picture.linesize[0],
+        picture.data[1] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[1],
+        picture.data[2] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[2], nullptr};
+    sws_scale(context.get(), band, picture.linesize, 0, rows, band_rgb_->data, band_rgb_->linesize);
+    av_image_copy_plane(bitmap_.Row(top), bitmap_.Stride(), band_rgb_->data[0],
+                        band_rgb_->linesize[0], width * 3, rows);
+  }
+  return true;
+}
+
+bool RgbConverter::FromRgbRows(AVFrame& picture, int first, int end) {
+  if (bitmap_.Empty() || picture.width != bitmap_.Width() || picture.height != bitmap_.Height())
+    return false;
+  if (first >= end) return true;
+  const Yuv420Planes planes{
+      picture.data[0] + static_cast<ptrdiff_t>(first) * picture.linesize[0],
+      picture.linesize[0],
+      picture.data[1] + static_cast<ptrdiff_t>(first / 2) * picture.linesize[1],
+      picture.linesize[1],
+      picture.data[2] + static_cast<ptrdiff_t>(first / 2) * picture.linesize[2],
+      picture.linesize[2]};
+  BgrToYuv420(bitmap_.Row(first), bitmap_.Stride(), picture.width, end - first, planes,
+              picture.format == AV_PIX_FMT_YUVJ420P);
+  return true;
+}
+
 void RgbConverter::Reset() {
   bitmap_ = Bitmap24();
   rgb_.reset();
   to_rgb_.reset();
   to_rgb_tail_.reset();
   from_rgb_.reset();
+  band_rgb_.reset();
+  band_to_rgb_.reset();
+  shorter_to_rgb_.reset();
 }
 
 }  // namespace korvex::engine

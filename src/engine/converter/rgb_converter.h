@@ -34,6 +34,22 @@ class RgbConverter {
   // from the RGB buffer. False when no scaler context or buffer can be made.
   bool FromRgb(AVFrame& picture);
 
+  // True when the picture converts band by band with the same pixels as whole: a 4:2:0
+  // picture of even width and height, cut between row pairs. Other pictures convert whole.
+  static bool ConvertsInBands(const AVFrame& picture);
+
+  // ToRgb of the rows from `first` up to `end` of a picture that ConvertsInBands, both even,
+  // into the same rows of the bitmap, which takes the picture's size; its other rows keep
+  // what they held. The band goes through the RGB buffer, a band of at most kBandRows rows
+  // at a time. False when no scaler context or buffer can be made.
+  bool ToRgbRows(const AVFrame& picture, int first, int end);
+  // FromRgb of the same rows, both even, into a writable picture that ConvertsInBands, of the
+  // bitmap's size; its other rows keep what they held.
+  bool FromRgbRows(AVFrame& picture, int first, int end);
+  // The rows a band of ToRgbRows takes at most: small enough for the band, in the bitmap and
+  // the picture, to stay in the processor's cache between the passes over it.
+  static constexpr int kBandRows = 16;
+
   Bitmap24& Bitmap() { return bitmap_; }
 
   // Frees the bitmap's pixels, the RGB buffer and the scaler contexts.
@@ -55,6 +71,9 @@ class RgbConverter {
   ScalerContextPtr to_rgb_;       // the whole picture, or all but its tail rows
   ScalerContextPtr to_rgb_tail_;  // the tail rows of ToRgbInPlace
   ScalerContextPtr from_rgb_;
+  FramePtr band_rgb_;                // kBandRows rows of the RGB buffer for ToRgbRows
+  ScalerContextPtr band_to_rgb_;     // bands of kBandRows rows
+  ScalerContextPtr shorter_to_rgb_;  // a band of fewer rows
 };
 
 }  // namespace korvex::engine

@@ -11,12 +11,12 @@ namespace korvex::workflow {
 
 namespace {
 
-using ExposurePath = void (*)(engine::Bitmap24&, const ByteCurve&);
+using ExposurePath = void (*)(const PixelRows&, const ByteCurve&);
 
 ExposurePath FastestExposurePath() {
-  if (CpuHasAvx512Vbmi()) return AdjustExposureAvx512Vbmi;
-  if (CpuHasAvx2()) return AdjustExposureAvx2;
-  return AdjustExposureScalar;
+  if (CpuHasAvx512Vbmi()) return AdjustExposureRowsAvx512Vbmi;
+  if (CpuHasAvx2()) return AdjustExposureRowsAvx2;
+  return AdjustExposureRowsScalar;
 }
 
 }  // namespace
@@ -39,9 +39,13 @@ ByteCurve ExposureCurve(int exposure) {
   return curve;
 }
 
-void AdjustExposure(engine::Bitmap24& frame, int exposure) {
+void AdjustExposureRows(const PixelRows& rows, const ByteCurve& curve) {
   static const ExposurePath path = FastestExposurePath();
-  path(frame, ExposureCurve(exposure));
+  path(rows, curve);
+}
+
+void AdjustExposure(engine::Bitmap24& frame, int exposure) {
+  AdjustExposureRows(RowsOf(frame), ExposureCurve(exposure));
 }
 
 }  // namespace korvex::workflow

@@ -10,11 +10,11 @@
 
 namespace korvex::workflow {
 
-__attribute__((target("avx2"))) void AdjustExposureAvx2(engine::Bitmap24& frame,
-                                                        const ByteCurve& curve) {
+__attribute__((target("avx2"))) void AdjustExposureRowsAvx2(const PixelRows& rows,
+                                                            const ByteCurve& curve) {
   const ByteCurveAvx2 table = LoadByteCurveAvx2(curve);
-  uint8_t* bytes = frame.Data();
-  const size_t count = frame.SizeBytes();
+  uint8_t* bytes = rows.data;
+  const size_t count = rows.SpanBytes();
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     auto* at = reinterpret_cast<__m256i*>(bytes + i);

@@ -11,11 +11,11 @@
 
 namespace korvex::workflow {
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void AdjustExposureAvx512Vbmi(
-    engine::Bitmap24& frame, const ByteCurve& curve) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void AdjustExposureRowsAvx512Vbmi(
+    const PixelRows& rows, const ByteCurve& curve) {
   const ByteCurveAvx512 table = LoadByteCurveAvx512(curve);
-  uint8_t* bytes = frame.Data();
-  const size_t count = frame.SizeBytes();
+  uint8_t* bytes = rows.data;
+  const size_t count = rows.SpanBytes();
   size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     _mm512_storeu_si512(bytes + i, LookUpAvx512(_mm512_loadu_si512(bytes + i), table));

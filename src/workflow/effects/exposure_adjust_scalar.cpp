@@ -30,11 +30,17 @@ std::vector<uint16_t> PairTable(const ByteCurve& curve) {
 
 }  // namespace
 
-void AdjustExposureScalar(engine::Bitmap24& frame, const ByteCurve& curve) {
-  const std::vector<uint16_t> pairs = PairTable(curve);
-  const int row_bytes = frame.Width() * 3;
-  for (int y = 0; y < frame.Height(); ++y) {
-    uint8_t* value = frame.Row(y);
+void AdjustExposureRowsScalar(const PixelRows& rows, const ByteCurve& curve) {
+  // A frame is adjusted in bands of rows with the same curve: the table is built once for them.
+  thread_local ByteCurve built_for{};
+  thread_local std::vector<uint16_t> pairs;
+  if (pairs.empty() || built_for != curve) {
+    pairs = PairTable(curve);
+    built_for = curve;
+  }
+  const int row_bytes = rows.width * 3;
+  for (int y = 0; y < rows.height; ++y) {
+    uint8_t* value = rows.Row(y);
     int i = 0;
     for (; i + 2 <= row_bytes; i += 2) {
       uint16_t word;

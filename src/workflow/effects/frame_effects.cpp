@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "workflow/effects/exposure_adjust.h"
-#include "workflow/effects/picture_adjust.h"
+#include "workflow/effects/exposure_adjust_paths.h"
 #include "workflow/effects/picture_watermark.h"
 #include "workflow/effects/text_watermark.h"
 
@@ -19,6 +18,12 @@ bool AdjustsColours(const FrameEffects& effects) {
          effects.Saturation != kNeutralSaturation;
 }
 
+// Whether the mark shows at the frame's time, in whole seconds.
+bool Shows(const TWmRec& mark, int64_t pts_us) {
+  const int64_t second = pts_us / 1000000;
+  return second >= mark.StartSec && second <= mark.EndSec && WatermarkDraws(mark);
+}
+
 }  // namespace
 
 bool WatermarkDraws(const TWmRec& mark) {
@@ -31,30 +36,66 @@ bool ChangesFrames(const FrameEffects& effects) {
          std::any_of(effects.Watermarks.begin(), effects.Watermarks.end(), WatermarkDraws);
 }
 
-bool ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
-  const std::lock_guard canvas(frame.Canvas());
+PixelAdjustment::PixelAdjustment(const FrameEffects& effects) {
   const bool exposes = effects.Exposure != kNeutralExposure;
-  if (AdjustsColours(effects) && exposes) {
-    AdjustPictureAndExposure(frame, effects.Brightness, effects.Contrast, effects.Saturation,
-                             effects.Exposure);
-  } else if (AdjustsColours(effects)) {
-    AdjustPicture(frame, effects.Brightness, effects.Contrast, effects.Saturation);
+  if (AdjustsColours(effects)) {
+    kind_ = Kind::kPicture;
+    picture_ = exposes
+                   ? MakePictureCurves(effects.Brightness, effects.Contrast, effects.Saturation,
+                                       effects.Exposure)
+                   : MakePictureCurves(effects.Brightness, effects.Contrast, effects.Saturation);
   } else if (exposes) {
-    AdjustExposure(frame, effects.Exposure);
+    kind_ = Kind::kExposure;
+    exposure_ = ExposureCurve(effects.Exposure);
   }
+}
 
-  bool changed = AdjustsColours(effects) || exposes;
-  const int64_t second = pts_us / 1000000;
+void PixelAdjustment::Run(const PixelRows& rows) const {
+  if (kind_ == Kind::kPicture) AdjustPictureRows(rows, picture_);
+  if (kind_ == Kind::kExposure) AdjustExposureRows(rows, exposure_);
+}
+
+RowSpan MarkedRows(const FrameEffects& effects, int64_t pts_us, int height) {
+  RowSpan span{height, 0};
+  const auto take = [&](int64_t top, int64_t rows) {
+    const int64_t first = std::clamp<int64_t>(top, 0, height);
+    const int64_t end = std::clamp<int64_t>(top + rows, 0, height);
+    if (first >= end) return;
+    span.first = std::min(span.first, static_cast<int>(first));
+    span.end = std::max(span.end, static_cast<int>(end));
+  };
   for (const TWmRec& mark : effects.Watermarks) {
-    if (second < mark.StartSec || second > mark.EndSec || !WatermarkDraws(mark)) continue;
-    changed = true;
+    if (!Shows(mark, pts_us)) continue;
+    if (mark.WmKind == kTextWatermark) {
+      take(mark.TextTop, mark.TextHeight);
+    } else if (const WatermarkPicture* picture = effects.Pictures.Picture(mark.ImageFile)) {
+      take(mark.ImageTop, picture->Height());
+    }
+  }
+  return span.Empty() ? RowSpan{} : span;
+}
+
+bool DrawFrameMarks(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
+  const std::lock_guard canvas(frame.Canvas());
+  bool drew = false;
+  for (const TWmRec& mark : effects.Watermarks) {
+    if (!Shows(mark, pts_us)) continue;
+    drew = true;
     if (mark.WmKind == kTextWatermark) {
       DrawTextWatermark(frame, mark);
     } else {
       DrawPictureWatermark(frame, mark, effects.Pictures);
     }
   }
-  return changed;
+  return drew;
+}
+
+bool ApplyFrameEffects(engine::Bitmap24& frame, const FrameEffects& effects, int64_t pts_us) {
+  const std::lock_guard canvas(frame.Canvas());
+  const PixelAdjustment adjustment(effects);
+  adjustment.Run(RowsOf(frame));
+  const bool drew = DrawFrameMarks(frame, effects, pts_us);
+  return adjustment.Adjusts() || drew;
 }
 
 }  // namespace korvex::workflow

@@ -42,12 +42,12 @@ ByteCurve LightTable(int brightness, const ByteCurve& contrast_curve) {
   return table;
 }
 
-using PicturePath = void (*)(engine::Bitmap24&, const PictureCurves&);
+using PicturePath = void (*)(const PixelRows&, const PictureCurves&);
 
 PicturePath FastestPicturePath() {
-  if (CpuHasAvx512Vbmi()) return AdjustPictureAvx512Vbmi;
-  if (CpuHasAvx2()) return AdjustPictureAvx2;
-  return AdjustPictureScalar;
+  if (CpuHasAvx512Vbmi()) return AdjustPictureRowsAvx512Vbmi;
+  if (CpuHasAvx2()) return AdjustPictureRowsAvx2;
+  return AdjustPictureRowsScalar;
 }
 
 }  // namespace
@@ -57,18 +57,20 @@ PictureCurves MakePictureCurves(int brightness, int contrast, int saturation) {
           static_cast<uint32_t>(std::clamp(saturation, 0, 65535))};
 }
 
-void AdjustPicture(engine::Bitmap24& frame, int brightness, int contrast, int saturation) {
-  static const PicturePath path = FastestPicturePath();
-  path(frame, MakePictureCurves(brightness, contrast, saturation));
-}
-
-void AdjustPictureAndExposure(engine::Bitmap24& frame, int brightness, int contrast, int saturation,
-                              int exposure) {
-  static const PicturePath path = FastestPicturePath();
+PictureCurves MakePictureCurves(int brightness, int contrast, int saturation, int exposure) {
   PictureCurves curves = MakePictureCurves(brightness, contrast, saturation);
   const ByteCurve exposed = ExposureCurve(exposure);
   for (uint8_t& value : curves.light) value = exposed[value];
-  path(frame, curves);
+  return curves;
+}
+
+void AdjustPictureRows(const PixelRows& rows, const PictureCurves& curves) {
+  static const PicturePath path = FastestPicturePath();
+  path(rows, curves);
+}
+
+void AdjustPicture(engine::Bitmap24& frame, int brightness, int contrast, int saturation) {
+  AdjustPictureRows(RowsOf(frame), MakePictureCurves(brightness, contrast, saturation));
 }
 
 }  // namespace korvex::workflow

@@ -13,10 +13,4 @@ namespace korvex::workflow {
 // A negative saturation counts as 0; one above 65535 as 65535.
 void AdjustPicture(engine::Bitmap24& frame, int brightness, int contrast, int saturation);
 
-// AdjustPicture and then AdjustExposure (exposure_adjust.h), byte for byte, in one pass over the
-// frame: the exposure curve acts on each byte the adjustment ends with, so it folds into the
-// adjustment's last look-up table.
-void AdjustPictureAndExposure(engine::Bitmap24& frame, int brightness, int contrast, int saturation,
-                              int exposure);
-
 }  // namespace korvex::workflow

@@ -179,14 +179,14 @@ __attribute__((target("avx2"))) void AdjustRow(uint8_t* row, int width,
 
 }  // namespace
 
-__attribute__((target("avx2"))) void AdjustPictureAvx2(engine::Bitmap24& frame,
-                                                       const PictureCurves& curves) {
+__attribute__((target("avx2"))) void AdjustPictureRowsAvx2(const PixelRows& rows,
+                                                           const PictureCurves& curves) {
   const ByteCurveAvx2 light = LoadByteCurveAvx2(curves.light);
   const SaturationAvx2 saturation{
       _mm256_set1_epi16(static_cast<int16_t>(curves.saturation >> 8)),
       _mm256_set1_epi16(static_cast<int16_t>(curves.saturation & 0xFF))};
-  for (int y = 0; y < frame.Height(); ++y) {
-    AdjustRow(frame.Row(y), frame.Width(), saturation, light);
+  for (int y = 0; y < rows.height; ++y) {
+    AdjustRow(rows.Row(y), rows.width, saturation, light);
   }
 }
 

@@ -173,14 +173,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void AdjustRow(
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void AdjustPictureAvx512Vbmi(
-    engine::Bitmap24& frame, const PictureCurves& curves) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void AdjustPictureRowsAvx512Vbmi(
+    const PixelRows& rows, const PictureCurves& curves) {
   const ByteCurveAvx512 light = LoadByteCurveAvx512(curves.light);
   const SaturationAvx512 saturation{
       _mm512_set1_epi16(static_cast<int16_t>(curves.saturation >> 8)),
       _mm512_set1_epi16(static_cast<int16_t>(curves.saturation & 0xFF))};
-  for (int y = 0; y < frame.Height(); ++y) {
-    AdjustRow(frame.Row(y), frame.Width(), saturation, light);
+  for (int y = 0; y < rows.height; ++y) {
+    AdjustRow(rows.Row(y), rows.width, saturation, light);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/bitmap/bitmap24.h"
 #include "workflow/effects/byte_curve.h"
+#include "workflow/effects/pixel_rows.h"
 
 namespace korvex::workflow {
 
@@ -23,11 +24,29 @@ struct PictureCurves {
 };
 
 PictureCurves MakePictureCurves(int brightness, int contrast, int saturation);
+// The same followed by the exposure curve (exposure_adjust_paths.h): it acts on each byte the
+// adjustment ends with, so it folds into the light table.
+PictureCurves MakePictureCurves(int brightness, int contrast, int saturation, int exposure);
 
-void AdjustPictureScalar(engine::Bitmap24& frame, const PictureCurves& curves);
+// With the fastest path the processor has.
+void AdjustPictureRows(const PixelRows& rows, const PictureCurves& curves);
+
+// Each adjusts the pixels of `rows` in place.
+void AdjustPictureRowsScalar(const PixelRows& rows, const PictureCurves& curves);
 // Only where CpuHasAvx2().
-void AdjustPictureAvx2(engine::Bitmap24& frame, const PictureCurves& curves);
+void AdjustPictureRowsAvx2(const PixelRows& rows, const PictureCurves& curves);
 // Only where CpuHasAvx512Vbmi().
-void AdjustPictureAvx512Vbmi(engine::Bitmap24& frame, const PictureCurves& curves);
+void AdjustPictureRowsAvx512Vbmi(const PixelRows& rows, const PictureCurves& curves);
+
+// The same over a whole frame.
+inline void AdjustPictureScalar(engine::Bitmap24& frame, const PictureCurves& curves) {
+  AdjustPictureRowsScalar(RowsOf(frame), curves);
+}
+inline void AdjustPictureAvx2(engine::Bitmap24& frame, const PictureCurves& curves) {
+  AdjustPictureRowsAvx2(RowsOf(frame), curves);
+}
+inline void AdjustPictureAvx512Vbmi(engine::Bitmap24& frame, const PictureCurves& curves) {
+  AdjustPictureRowsAvx512Vbmi(RowsOf(frame), curves);
+}
 
 }  // namespace korvex::workflow

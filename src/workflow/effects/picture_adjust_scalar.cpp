@@ -43,13 +43,20 @@ constexpr std::array<uint16_t, 766> kGreyRows = [] {
 
 }  // namespace
 
-void AdjustPictureScalar(engine::Bitmap24& frame, const PictureCurves& curves) {
-  const std::vector<uint8_t> channels =
-      ChannelTable(SaturationTable(curves.saturation), curves.light);
+void AdjustPictureRowsScalar(const PixelRows& rows, const PictureCurves& curves) {
+  // A frame is adjusted in bands of rows with the same curves: the table is built once for
+  // them.
+  thread_local PictureCurves built_for{};
+  thread_local std::vector<uint8_t> channels;
+  if (channels.empty() || built_for.saturation != curves.saturation ||
+      built_for.light != curves.light) {
+    channels = ChannelTable(SaturationTable(curves.saturation), curves.light);
+    built_for = curves;
+  }
   const uint8_t* table = channels.data();
-  const int width = frame.Width();
-  for (int y = 0; y < frame.Height(); ++y) {
-    uint8_t* pixel = frame.Row(y);
+  const int width = rows.width;
+  for (int y = 0; y < rows.height; ++y) {
+    uint8_t* pixel = rows.Row(y);
     for (int x = 0; x < width; ++x, pixel += 3) {
       const uint32_t c0 = pixel[0];
       const uint32_t c1 = pixel[1];

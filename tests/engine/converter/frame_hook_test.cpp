@@ -124,7 +124,7 @@ TEST_F(FrameHookTest, UnconvertiblePictureStopsTheHook) {
   frame->height = 64;
   int calls = 0;
   hook.Run(
-      *frame, 1, 0, [&](THookInfo&) { ++calls; }, modules);
+      *frame, 1, 0, [](THookPlan&) { return false; }, [&](THookInfo&) { ++calls; }, modules);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(hook.Active());
   const std::vector<std::string> lines = LoggedLines();
