@@ -224,9 +224,11 @@ FrameCosts MeasureFrameCosts(const workflow::FrameEffects& effects) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : kDefaultRuns;
-  if (runs < 1) {
-    std::fprintf(stderr, "usage: bench_hook [runs per side, 1 or more]\n");
+  // "frames" measures only the hook's work on one picture, without the conversions.
+  const bool frames_only = argc > 1 && std::strcmp(argv[1], "frames") == 0;
+  const int runs = frames_only ? 0 : argc > 1 ? std::atoi(argv[1]) : kDefaultRuns;
+  if (runs < 1 && !frames_only) {
+    std::fprintf(stderr, "usage: bench_hook [runs per side, 1 or more | frames]\n");
     return 2;
   }
   engine::TEngineLogger::Instance().SetLogLevel(engine::llError);
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_hook: a target for each job is missing\n");
     return 1;
   }
-  for (size_t index = 0; index < jobs.size(); ++index) {
+  for (size_t index = 0; index < jobs.size() && !frames_only; ++index) {
     const ConversionJob& job = jobs[index];
     const std::string output = folder + "/out" + job.file_suffix;
     RunFigures plain, inverted, effected;  // the fastest run of each side

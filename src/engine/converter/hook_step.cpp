@@ -101,23 +101,26 @@ void HookStep::RunPlanned(AVFrame& frame, THookInfo& info, THookPlan& plan,
   int back_first = height;  // the rows that go back after the handler
   int back_end = height;
   if (plan.RowPass) {
-    // Band by band: each band goes to the bitmap, through the pass and, unless the handler
-    // works on it, back into the picture while it is still in the cache.
+    // Band by band: each band goes through the pass and, unless the handler works on it,
+    // back into the picture while it is still in the cache, without entering the bitmap.
     back_first = hook_first;
     back_end = hook_first;
     for (int top = 0; top < height; top += RgbConverter::kBandRows) {
       const int end = std::min(height, top + RgbConverter::kBandRows);
-      if (!rgb_.ToRgbRows(frame, top, end)) {
+      const bool for_handler = end > hook_first && top < hook_end;
+      if (!(for_handler ? rgb_.ToRgbRows(frame, top, end)
+                        : rgb_.ToRgbBand(frame, top, end - top))) {
         TEngineLogger::Instance().Log(sender_, llError, kToRgbFailure);
         Stop(modules);
         return;
       }
-      PassRows(plan, rgb_.Bitmap(), top, end);
-      if (end <= hook_first || top >= hook_end) {
-        rgb_.FromRgbRows(*painted, top, end);
-      } else {
+      if (for_handler) {
+        PassRows(plan, rgb_.Bitmap(), top, end);
         back_first = std::min(back_first, top);
         back_end = std::max(back_end, end);
+      } else {
+        plan.RowPass(rgb_.BandData(), rgb_.BandStride(), frame.width, end - top);
+        rgb_.FromRgbBand(*painted, top, end - top);
       }
     }
   } else {

@@ -147,10 +147,22 @@ bool RgbConverter::ConvertsInBands(const AVFrame& picture) {
          picture.height > 0 && picture.width % 2 == 0 && picture.height % 2 == 0;
 }
 
-bool RgbConverter::ToRgbRows(const AVFrame& picture, int first, int end) {
+namespace {
+
+// Writes `rows` rows of BGR pixels into a 4:2:0 picture from row `top` on, both even.
+void BgrRowsInto(const uint8_t* bgr, int stride, AVFrame& picture, int top, int rows) {
+  const Yuv420Planes planes{
+      picture.data[0] + static_cast<ptrdiff_t>(top) * picture.linesize[0],     picture.linesize[0],
+      picture.data[1] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[1], picture.linesize[1],
+      picture.data[2] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[2], picture.linesize[2]};
+  BgrToYuv420(bgr, stride, picture.width, rows, planes, picture.format == AV_PIX_FMT_YUVJ420P);
+}
+
+}  // namespace
+
+bool RgbConverter::ToRgbBand(const AVFrame& picture, int top, int rows) {
   const auto format = static_cast<AVPixelFormat>(picture.format);
   const int width = picture.width;
-  bitmap_.SetSize(width, picture.height);
   if (!band_rgb_ || band_rgb_->width != width) {
     band_rgb_.reset(av_frame_alloc());
     if (!band_rgb_) return false;
@@ -162,17 +174,27 @@ bool RgbConverter::ToRgbRows(const AVFrame& picture, int first, int end) {
       return false;
     }
   }
+  ScalerContextPtr& context = rows == kBandRows ? band_to_rgb_ : shorter_to_rgb_;
+  if (!FitContext(context, width, rows, format, AV_PIX_FMT_BGR24)) return false;
+  const uint8_t* const band[4] = {
+      picture.data[0] + static_cast<ptrdiff_t>(top) * picture.linesize[0],
+      picture.data[1] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[1],
+      picture.data[2] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[2], nullptr};
+  sws_scale(context.get(), band, picture.linesize, 0, rows, band_rgb_->data, band_rgb_->linesize);
+  return true;
+}
+
+void RgbConverter::FromRgbBand(AVFrame& picture, int top, int rows) {
+  BgrRowsInto(band_rgb_->data[0], band_rgb_->linesize[0], picture, top, rows);
+}
+
+bool RgbConverter::ToRgbRows(const AVFrame& picture, int first, int end) {
+  bitmap_.SetSize(picture.width, picture.height);
   for (int top = first; top < end; top += kBandRows) {
     const int rows = std::min(kBandRows, end - top);
-    ScalerContextPtr& context = rows == kBandRows ? band_to_rgb_ : shorter_to_rgb_;
-    if (!FitContext(context, width, rows, format, AV_PIX_FMT_BGR24)) return false;
-    const uint8_t* const band[4] = {
-        picture.data[0] + static_cast<ptrdiff_t>(top) * picture.linesize[0],
-        picture.data[1] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[1],
-        picture.data[2] + static_cast<ptrdiff_t>(top / 2) * picture.linesize[2], nullptr};
-    sws_scale(context.get(), band, picture.linesize, 0, rows, band_rgb_->data, band_rgb_->linesize);
+    if (!ToRgbBand(picture, top, rows)) return false;
     av_image_copy_plane(bitmap_.Row(top), bitmap_.Stride(), band_rgb_->data[0],
-                        band_rgb_->linesize[0], width * 3, rows);
+                        band_rgb_->linesize[0], picture.width * 3, rows);
   }
   return true;
 }
@@ -180,16 +202,7 @@ bool RgbConverter::ToRgbRows(const AVFrame& picture, int first, int end) {
 bool RgbConverter::FromRgbRows(AVFrame& picture, int first, int end) {
   if (bitmap_.Empty() || picture.width != bitmap_.Width() || picture.height != bitmap_.Height())
     return false;
-  if (first >= end) return true;
-  const Yuv420Planes planes{
-      picture.data[0] + static_cast<ptrdiff_t>(first) * picture.linesize[0],
-      picture.linesize[0],
-      picture.data[1] + static_cast<ptrdiff_t>(first / 2) * picture.linesize[1],
-      picture.linesize[1],
-      picture.data[2] + static_cast<ptrdiff_t>(first / 2) * picture.linesize[2],
-      picture.linesize[2]};
-  BgrToYuv420(bitmap_.Row(first), bitmap_.Stride(), picture.width, end - first, planes,
-              picture.format == AV_PIX_FMT_YUVJ420P);
+  if (first < end) BgrRowsInto(bitmap_.Row(first), bitmap_.Stride(), picture, first, end - first);
   return true;
 }
 

@@ -46,6 +46,13 @@ class RgbConverter {
   // FromRgb of the same rows, both even, into a writable picture that ConvertsInBands, of the
   // bitmap's size; its other rows keep what they held.
   bool FromRgbRows(AVFrame& picture, int first, int end);
+  // The same for one band of at most kBandRows rows that stays in the RGB buffer, for work
+  // that needs no bitmap: ToRgbBand fills the band's rows (BandRows()), FromRgbBand writes
+  // them into the same rows of `picture`.
+  bool ToRgbBand(const AVFrame& picture, int top, int rows);
+  void FromRgbBand(AVFrame& picture, int top, int rows);
+  uint8_t* BandData() { return band_rgb_->data[0]; }
+  int BandStride() const { return band_rgb_->linesize[0]; }
   // The rows a band of ToRgbRows takes at most: small enough for the band, in the bitmap and
   // the picture, to stay in the processor's cache between the passes over it.
   static constexpr int kBandRows = 16;
