@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -130,6 +131,69 @@ TEST_F(FrameHookTest, UnconvertiblePictureStopsTheHook) {
   const std::vector<std::string> lines = LoggedLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Cannot initialize the toRGB conversion context");
+}
+
+// With a plan, a handler's refusal, failure or stop works as without one, and so does a plan
+// that fails: the frame stays as decoded (its very buffer), the failure is logged, and only a
+// stop ends the hook. A plan that asks for nothing leaves the handler out.
+TEST_F(FrameHookTest, PlannedHookDeclinesFailsAndStopsAsTheWholeWay) {
+  struct Case {
+    const char* name;
+    bool plan_throws, asks_rows, update, handler_throws, stop;
+    bool handler_called, changed, active;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"plan fails", true, true, true, false, false, false, false, true,
+       "Error occurs OnCustomHook: no plan"},
+      {"nothing asked", false, false, true, false, false, false, false, true, nullptr},
+      {"declined", false, true, false, false, false, true, false, true, nullptr},
+      {"handler fails", false, true, true, true, false, true, false, true,
+       "Error occurs OnCustomHook: no frame"},
+      {"painted", false, true, true, false, false, true, true, true, nullptr},
+      {"stopped", false, true, true, false, true, true, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HookStep hook(&converter);
+    FrameHookModules modules;
+    FramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 64;
+    frame->height = 48;
+    ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    for (int plane = 0; plane < 3; ++plane)
+      std::memset(frame->data[plane], 100, static_cast<size_t>(frame->linesize[plane]) * 24);
+    const uint8_t* decoded = frame->data[0];
+    const size_t lines_before = LoggedLines().size();
+    bool called = false;
+    hook.Run(
+        *frame, 1, 0,
+        [&](THookPlan& plan) {
+          if (c.plan_throws) throw std::runtime_error("no plan");
+          plan.FirstRow = c.asks_rows ? 10 : 0;
+          plan.EndRow = c.asks_rows ? 20 : 0;
+          return true;
+        },
+        [&](THookInfo& info) {
+          called = true;
+          PaintRed(*info.Bitmap, {8, 12, 6});
+          info.Update = c.update;
+          info.StopHook = c.stop;
+          if (c.handler_throws) throw std::runtime_error("no frame");
+        },
+        modules);
+    EXPECT_EQ(called, c.handler_called);
+    EXPECT_EQ(frame->data[0] != decoded, c.changed);
+    EXPECT_EQ(hook.Active(), c.active);
+    const std::vector<std::string> lines = LoggedLines();
+    if (c.logged) {
+      ASSERT_GT(lines.size(), lines_before);
+      EXPECT_EQ(lines.back(), c.logged);
+    } else {
+      EXPECT_EQ(lines.size(), lines_before);
+    }
+  }
 }
 
 }  // namespace
