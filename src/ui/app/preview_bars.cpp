@@ -37,7 +37,8 @@ void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap
   }
   if (!bar->isEnabled()) canvas.setOpacity(0.45);
   if (!picture.isNull()) {
-    canvas.drawPixmap(x, (bar->height() - picture.height()) / 2, picture);
+    const int height = static_cast<int>(picture.deviceIndependentSize().height());
+    canvas.drawPixmap(x, (bar->height() - height) / 2, picture);
     return;
   }
   const QRect thumb(x, 2, kSeekThumbWidth, bar->height() - 4);

@@ -49,18 +49,27 @@ void FillSpan(QPainter& canvas, int left, int top, int right, int bottom, const 
 
 int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
+// Width in layout units; a track drawn at twice the scale stays that sharp when stretched.
 QImage StretchedTrack(const QImage& track, int width) {
   if (track.isNull() || width <= 2 * kTrackCap) return track;
-  QImage fitted(width, track.height(), QImage::Format_ARGB32_Premultiplied);
+  const int scale = qRound(track.devicePixelRatio());
+  QImage fitted(width * scale, track.height(), QImage::Format_ARGB32_Premultiplied);
+  fitted.setDevicePixelRatio(scale);
   fitted.fill(Qt::transparent);
   QPainter p(&fitted);
-  const int h = track.height();
-  p.drawImage(QRect(0, 0, kTrackCap, h), track, QRect(0, 0, kTrackCap, h));
+  const int h = track.height() / scale;
+  const int cap = kTrackCap * scale;  // in the track's pixels
+  p.drawImage(QRect(0, 0, kTrackCap, h), track, QRect(0, 0, cap, track.height()));
   p.drawImage(QRect(kTrackCap, 0, width - 2 * kTrackCap, h), track,
-              QRect(kTrackCap, 0, track.width() - 2 * kTrackCap, h));
+              QRect(cap, 0, track.width() - 2 * cap, track.height()));
   p.drawImage(QRect(width - kTrackCap, 0, kTrackCap, h), track,
-              QRect(track.width() - kTrackCap, 0, kTrackCap, h));
+              QRect(track.width() - cap, 0, cap, track.height()));
   return fitted;
+}
+
+// A picture's width in layout units.
+int LayoutWidth(const QPixmap& picture) {
+  return static_cast<int>(picture.deviceIndependentSize().width());
 }
 
 }  // namespace
@@ -363,12 +372,12 @@ void TfrmTrim::ShowMarks() {
 }
 
 void TfrmTrim::FitMarksToBar() {
-  marks_.SetGeometry(RangeBar().width(), mark_in_.width(), mark_out_.width());
+  marks_.SetGeometry(RangeBar().width(), LayoutWidth(mark_in_), LayoutWidth(mark_out_));
   RangeBar().update();
 }
 
 const QImage& TfrmTrim::FittedSeekTrack() {
-  if (seek_track_fitted_.width() != SeekBar().width()) {
+  if (seek_track_fitted_.deviceIndependentSize().width() != SeekBar().width()) {
     seek_track_fitted_ = StretchedTrack(seek_track_, SeekBar().width());
   }
   return seek_track_fitted_;
@@ -378,7 +387,7 @@ void TfrmTrim::DrawSeekTrack(QPainter& canvas) { canvas.drawImage(0, 2, FittedSe
 
 void TfrmTrim::DrawSeekThumb(QPainter& canvas, int x, int y) {
   const QImage& track = FittedSeekTrack();
-  FillSpan(canvas, 0, 0, track.width(), 20, kBarBlue);
+  FillSpan(canvas, 0, 0, static_cast<int>(track.deviceIndependentSize().width()), 20, kBarBlue);
   canvas.drawImage(1, 2, track);
   FillSpan(canvas, 5, 6, x + 10, y + 7, kSeekPlayedColour);
   FillSpan(canvas, x + 13, 5, SeekBar().width() - 6, y + 8, kSeekRestColour);
@@ -396,7 +405,7 @@ void TfrmTrim::DrawRange(QPainter& canvas, int y) {
 void TfrmTrim::SeekBarMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
   const double span =
-      SeekBar().width() - static_cast<double>(RoundHalfEven(seek_thumb_.width() / 2.0));
+      SeekBar().width() - static_cast<double>(RoundHalfEven(LayoutWidth(seek_thumb_) / 2.0));
   if (span <= 0) return;
   SeekBar().SetPositionL(static_cast<int>(x / span * SeekBar().Max()));
 }
