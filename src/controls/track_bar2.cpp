@@ -336,7 +336,9 @@ void TTrackBar2::keyPressEvent(QKeyEvent* event) {
   }
   const bool upper = second_thumb_ && (event->modifiers() & Qt::ShiftModifier);
   const Thumb thumb = upper ? Thumb::kUpper : Thumb::kLower;
-  SetPosition(thumb, Position(thumb) + step);
+  const int before = Position(thumb);
+  SetPosition(thumb, before + step);
+  if (Position(thumb) != before && OnKeyStep) OnKeyStep(this);
 }
 
 }  // namespace korvex::controls

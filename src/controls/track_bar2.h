@@ -104,6 +104,9 @@ class TTrackBar2 : public QWidget {
   // A left-button press and release on the bar.
   std::function<void(TTrackBar2* sender)> OnClick;
   std::function<void(TTrackBar2* sender, int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+  // After an arrow or page key moved a thumb: the keyboard's end of a drag, where an owner
+  // that acts on the release (a seek) acts too.
+  std::function<void(TTrackBar2* sender)> OnKeyStep;
   std::function<void(TTrackBar2* sender)> OnEnter;
   std::function<void(TTrackBar2* sender)> OnExit;
 
@@ -139,6 +142,7 @@ class TTrackBar2 : public QWidget {
   void DrawTick(QPainter& canvas, QPoint at, int value);
   void DrawThumbs(QPainter& canvas, const TrackBarGeometry& geometry);
   void DrawMidpointLine(QPainter& canvas, const TrackBarGeometry& geometry);
+  void DrawFocusMark(QPainter& canvas);
   QImage ThumbPictureToDraw() const;
 
   int max_ = 20;

@@ -122,6 +122,11 @@ void TfrmTrim::SetUpBars() {
   };
   SeekBar().OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x,
                                  int) { SeekBarMove(buttons, x); };
+  SeekBar().SetLargeChange(static_cast<int>(kMarkPageStep));  // whole seconds, as the marks'
+  SeekBar().OnKeyStep = [this](TTrackBar2*) {
+    seek_drag_ = true;
+    SeekToBar();
+  };
 
   RangeBar().SetSecondThumb(true);
   RangeBar().SetThumbSize(kRangeThumbSize);
@@ -485,6 +490,51 @@ bool TfrmTrim::HandleKey(int key) {
   }
 }
 
+bool TfrmTrim::RangeBarKey(const QKeyEvent& key) {
+  const bool end_mark = key.modifiers() & Qt::ShiftModifier;
+  int64_t step = 0;
+  switch (key.key()) {
+    case Qt::Key_Up:
+      step = 1;
+      break;
+    case Qt::Key_Down:
+      step = -1;
+      break;
+    case Qt::Key_PageUp:
+      step = kMarkPageStep;
+      break;
+    case Qt::Key_PageDown:
+      step = -kMarkPageStep;
+      break;
+    // Left and Right alone seek, here as everywhere in the dialog.
+    case Qt::Key_Right:
+      step = end_mark ? 1 : 0;
+      break;
+    case Qt::Key_Left:
+      step = end_mark ? -1 : 0;
+      break;
+    default:
+      break;
+  }
+  if (step == 0) return false;
+  if (marks_.DurationSec() <= 0 || refused_) return true;
+  // The marks stay a second apart, as a drag leaves them.
+  int64_t in_sec = marks_.InSec();
+  int64_t out_sec = marks_.OutSec();
+  if (end_mark) {
+    out_sec = std::clamp<int64_t>(out_sec + step, std::min(in_sec + 1, marks_.DurationSec()),
+                                  marks_.DurationSec());
+  } else {
+    in_sec = std::clamp<int64_t>(in_sec + step, 0, std::max<int64_t>(out_sec - 1, 0));
+  }
+  if (in_sec == marks_.InSec() && out_sec == marks_.OutSec()) return true;
+  marks_.SetSeconds(in_sec, out_sec);
+  MarkMoved(end_mark ? out_sec : in_sec);
+  range_drag_ = true;
+  SeekToBar();
+  return true;
+}
+
 bool TfrmTrim::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &RangeBar() && event->type() == QEvent::Resize) {
     FitMarksToBar();
@@ -511,6 +561,7 @@ bool TfrmTrim::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
+      if (widget == &RangeBar() && RangeBarKey(*key)) return true;
       if (widget->window() == this && key->modifiers() == Qt::NoModifier) {
         return HandleKey(key->key());
       }

@@ -61,7 +61,9 @@ void MainPreview::SetUpBars() {
   StylePreviewBar(*form_.trcPreview);
   StylePreviewBar(*form_.trcVolume);
   form_.trcPreview->setToolTip("Position");
+  form_.trcPreview->setAccessibleName("Position");
   form_.trcVolume->setToolTip("Volume");
+  form_.trcVolume->setAccessibleName("Volume");
   form_.trcPreview->OnMouseDown = [this](QWidget*, Qt::MouseButton button, Qt::KeyboardModifiers,
                                          int, int) {
     if (button == Qt::LeftButton) dragging_ = true;
@@ -76,6 +78,10 @@ void MainPreview::SetUpBars() {
   form_.trcPreview->OnMouseUp = [this](QWidget*, Qt::MouseButton button, Qt::KeyboardModifiers, int,
                                        int) {
     if (button == Qt::LeftButton && dragging_) SeekToBar();
+  };
+  form_.trcPreview->OnKeyStep = [this](controls::TTrackBar2*) {
+    dragging_ = true;
+    SeekToBar();
   };
   form_.trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                         int x, int) {
@@ -304,7 +310,9 @@ void MainPreview::Snapshot() {
 
 void MainPreview::ShowMute(bool mute) {
   form_.imgbtnMute->setIcon(SkinIcon(mute ? "btn_mute1.png" : "btn_mute0.png"));
-  form_.imgbtnMute->setToolTip(mute ? "Sound off" : "Sound on");
+  const char* const state = mute ? "Sound off" : "Sound on";
+  form_.imgbtnMute->setToolTip(state);
+  form_.imgbtnMute->setAccessibleName(state);
   form_.imgbtnMute->setCheckable(true);
   form_.imgbtnMute->setChecked(mute);
 }

@@ -96,6 +96,11 @@ void TfrmCrop::SetUpBars() {
                                         int, int) {
     if (button == Qt::LeftButton && seek_drag_) SeekToBar();
   };
+  form_->trcPreview->OnKeyStep = [this](TTrackBar2*) {
+    seek_hold_.stop();
+    seek_drag_ = true;
+    SeekToBar();
+  };
   form_->trcVolume->SetMin(0);
   form_->trcVolume->SetMax(engine::kFullVolume);
   form_->trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -498,7 +503,9 @@ void TfrmCrop::StopClick() {
 
 void TfrmCrop::ShowMute(bool mute) {
   form_->imgbtnMute->setIcon(SkinIcon(mute ? "btn_mute1.png" : "btn_mute0.png"));
-  form_->imgbtnMute->setToolTip(mute ? "Sound off" : "Sound on");
+  const char* const state = mute ? "Sound off" : "Sound on";
+  form_->imgbtnMute->setToolTip(state);
+  form_->imgbtnMute->setAccessibleName(state);
   form_->imgbtnMute->setCheckable(true);
   form_->imgbtnMute->setChecked(mute);
 }

@@ -241,6 +241,7 @@ void TfrmWaterMark::ConnectControls() {
   };
   form_->trcPreview->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                           int x, int) { SeekBarMouse(buttons, x); };
+  form_->trcPreview->OnKeyStep = [this](TTrackBar2*) { SeekToBar(); };
 }
 
 void TfrmWaterMark::ConnectPlayer() {
@@ -778,6 +779,13 @@ void TfrmWaterMark::SeekBarMouse(Qt::MouseButtons buttons, int x) {
   if (span <= 0) return;
   seek_drag_ = true;
   bar.SetPositionL(std::clamp(static_cast<int>(x / span * bar.Max()), 0, bar.Max()));
+  SeekToBar();
+}
+
+void TfrmWaterMark::SeekToBar() {
+  const TTrackBar2& bar = *form_->trcPreview;
+  if (duration_us_ <= 0 || bar.Max() <= 0) return;
+  seek_drag_ = true;
   player_.Seek(
       static_cast<int64_t>(static_cast<double>(bar.PositionL()) / bar.Max() * duration_us_), {},
       false);
