@@ -288,20 +288,29 @@ TEST_F(TrackBarInputTest, TheFocusedBarKeepsTheArrowKeysAndTabLeavesIt) {
   EXPECT_EQ(focus, expected);
 }
 
-TEST_F(TrackBarInputTest, AKeyStepThatMovedAThumbIsToldOnceAfterTheMove) {
+TEST_F(TrackBarInputTest, KeyStepsAreToldAsADragThatEndsWhenTheKeysRest) {
   TTrackBar2& bar = AddBar();
   bar.SetMax(10);
-  std::vector<int> steps;  // PositionL as each step is told
-  bar.OnKeyStep = [&steps](TTrackBar2* sender) { steps.push_back(sender->PositionL()); };
+  std::vector<std::string> log;
+  bar.OnKeyStepBegin = [&log](TTrackBar2* sender) {
+    log.push_back("begin at " + std::to_string(sender->PositionL()));
+  };
+  bar.OnKeyStepEnd = [&log](TTrackBar2* sender) {
+    log.push_back("end at " + std::to_string(sender->PositionL()));
+  };
   Show();
   bar.setFocus();
   QTest::keyClick(&bar, Qt::Key_Right);
   QTest::keyClick(&bar, Qt::Key_PageUp);
   QTest::keyClick(&bar, Qt::Key_Home);  // not a step
+  EXPECT_TRUE(bar.KeyStepping());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.KeyStepping(); }));
   bar.SetPositionL(10);
-  QTest::keyClick(&bar, Qt::Key_Up);  // at the end already: nothing moved
+  QTest::keyClick(&bar, Qt::Key_Up);  // at the end already: nothing moved, nothing told
+  EXPECT_FALSE(bar.KeyStepping());
   QTest::keyClick(&bar, Qt::Key_PageDown);
-  EXPECT_EQ(steps, (std::vector<int>{1, 3, 8}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.KeyStepping(); }));
+  EXPECT_EQ(log, (std::vector<std::string>{"begin at 1", "end at 3", "begin at 8", "end at 8"}));
 }
 
 TEST_F(TrackBarInputTest, TheFocusedBarShowsAFocusMarkAlongItsEdge) {

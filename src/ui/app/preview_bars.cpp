@@ -47,6 +47,9 @@ void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap
   canvas.drawRoundedRect(QRectF(thumb).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
 
+// Page Up and Down move a preview bar by this much (an eighth of the volume's range).
+constexpr int kPageStep = 16;
+
 }  // namespace
 
 void StylePreviewBar(controls::TTrackBar2& bar) {
@@ -55,6 +58,7 @@ void StylePreviewBar(controls::TTrackBar2& bar) {
   bar.SetTrackStyle(controls::TTrackStyle::trUserDrawn);
   bar.SetTickStyle(controls::TTickStyle::tiUserDrawn);
   bar.OnDrawTrack = DrawGroove;
+  bar.SetLargeChange(kPageStep);
   bar.OnDrawThumb = [picture = SkinPicture("seek_thumb.png")](controls::TTrackBar2* sender,
                                                               QPainter& canvas, int x, int) {
     DrawThumb(sender, canvas, x, picture);

@@ -89,6 +89,9 @@ TfrmTrim::TfrmTrim(QWidget* parent, workflow::JobList& jobs, platform::Dialogs& 
   seek_hold_.setSingleShot(true);
   seek_hold_.setInterval(kSeekHoldMs);
   connect(&seek_hold_, &QTimer::timeout, this, [this] { ClearFlags(); });
+  mark_key_rest_.setSingleShot(true);
+  mark_key_rest_.setInterval(TTrackBar2::kKeyStepRestMs);
+  connect(&mark_key_rest_, &QTimer::timeout, this, [this] { SeekToBar(); });
   SetUpBars();
   ConnectButtons();
   ConnectPlayer();
@@ -123,10 +126,11 @@ void TfrmTrim::SetUpBars() {
   SeekBar().OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x,
                                  int) { SeekBarMove(buttons, x); };
   SeekBar().SetLargeChange(static_cast<int>(kMarkPageStep));  // whole seconds, as the marks'
-  SeekBar().OnKeyStep = [this](TTrackBar2*) {
+  SeekBar().OnKeyStepBegin = [this](TTrackBar2*) {
+    seek_hold_.stop();
     seek_drag_ = true;
-    SeekToBar();
   };
+  SeekBar().OnKeyStepEnd = [this](TTrackBar2*) { SeekToBar(); };
 
   RangeBar().SetSecondThumb(true);
   RangeBar().SetThumbSize(kRangeThumbSize);
@@ -219,6 +223,7 @@ void TfrmTrim::hideEvent(QHideEvent* event) {
     filter_installed_ = false;
   }
   seek_hold_.stop();
+  mark_key_rest_.stop();
   ClearFlags();
   QDialog::hideEvent(event);
 }
@@ -529,9 +534,10 @@ bool TfrmTrim::RangeBarKey(const QKeyEvent& key) {
   }
   if (in_sec == marks_.InSec() && out_sec == marks_.OutSec()) return true;
   marks_.SetSeconds(in_sec, out_sec);
-  MarkMoved(end_mark ? out_sec : in_sec);
+  seek_hold_.stop();
   range_drag_ = true;
-  SeekToBar();
+  MarkMoved(end_mark ? out_sec : in_sec);
+  mark_key_rest_.start();
   return true;
 }
 

@@ -137,6 +137,9 @@ class TfrmTrim : public QDialog {
   bool is_stopped_ = false;
   bool filter_installed_ = false;
   QTimer seek_hold_;
+  // Runs from a key's move of a mark until the keys rest; the seek follows then, as a release
+  // follows a drag (the player takes one seek at a time).
+  QTimer mark_key_rest_;
 
   QImage seek_track_;  // as drawn, stretched to the seek bar's width when that changes
   QImage seek_track_fitted_;

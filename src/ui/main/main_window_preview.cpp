@@ -79,10 +79,11 @@ void MainPreview::SetUpBars() {
                                        int) {
     if (button == Qt::LeftButton && dragging_) SeekToBar();
   };
-  form_.trcPreview->OnKeyStep = [this](controls::TTrackBar2*) {
+  form_.trcPreview->OnKeyStepBegin = [this](controls::TTrackBar2*) {
+    seek_settle_.stop();
     dragging_ = true;
-    SeekToBar();
   };
+  form_.trcPreview->OnKeyStepEnd = [this](controls::TTrackBar2*) { SeekToBar(); };
   form_.trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                         int x, int) {
     if (!(buttons & Qt::LeftButton)) return;
@@ -358,6 +359,7 @@ void MainPreview::FileOpened(int64_t duration, int frame_width, int frame_height
   controls::TTrackBar2& bar = *form_.trcPreview;
   bar.SetTickInterval(1);
   bar.SetMax(bar.width());
+  bar.SetLargeChange(std::max(1, bar.Max() / 10));  // Page Up and Down: a tenth of the file
   bar.setEnabled(duration > 0);
   player_.SetAudioVolume(form_.trcVolume->PositionL());
   player_.SetMute(context_.settings.Mute());

@@ -96,11 +96,11 @@ void TfrmCrop::SetUpBars() {
                                         int, int) {
     if (button == Qt::LeftButton && seek_drag_) SeekToBar();
   };
-  form_->trcPreview->OnKeyStep = [this](TTrackBar2*) {
+  form_->trcPreview->OnKeyStepBegin = [this](TTrackBar2*) {
     seek_hold_.stop();
     seek_drag_ = true;
-    SeekToBar();
   };
+  form_->trcPreview->OnKeyStepEnd = [this](TTrackBar2*) { SeekToBar(); };
   form_->trcVolume->SetMin(0);
   form_->trcVolume->SetMax(engine::kFullVolume);
   form_->trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -380,6 +380,7 @@ void TfrmCrop::PlayerFileOpen(int64_t duration) {
   form_->lblPTS->setText(TimeText(RoundedSeconds(duration)));
   TTrackBar2& seek = *form_->trcPreview;
   seek.SetMax(seek.width());
+  seek.SetLargeChange(std::max(1, seek.Max() / 10));  // Page Up and Down: a tenth of the file
   player_.SetAudioVolume(form_->trcVolume->PositionL());
   player_.SetMute(settings_.Mute());
   seek.setEnabled(duration > 0);
