@@ -534,8 +534,9 @@ bool TfrmTrim::RangeBarKey(const QKeyEvent& key) {
   }
   if (in_sec == marks_.InSec() && out_sec == marks_.OutSec()) return true;
   marks_.SetSeconds(in_sec, out_sec);
+  // As a press on the bar: playback leaves the seek bar alone until the seek has been made.
   seek_hold_.stop();
-  range_drag_ = true;
+  seek_drag_ = range_drag_ = true;
   MarkMoved(end_mark ? out_sec : in_sec);
   mark_key_rest_.start();
   return true;

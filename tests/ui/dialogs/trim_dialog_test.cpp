@@ -363,6 +363,7 @@ TEST_F(TrimDialogTest, LeftAndRightSeekFiveSecondsWithinTheSource) {
 
 TEST_F(TrimDialogTest, TheRangeBarsKeysMoveTheMarksAndSeekToTheMovedOne) {
   ShowMinute(10'000'000, 20'000'000);  // marks at 10 s and 30 s
+  Click("imgbtnpause");                // so that the picture stays where the seek puts it
   TTrackBar2& bar = RangeBar();
   bar.setFocus();
   struct Case {
@@ -388,6 +389,7 @@ TEST_F(TrimDialogTest, TheRangeBarsKeysMoveTheMarksAndSeekToTheMovedOne) {
   EXPECT_EQ(Text("edtStart"), "0:00:18");
   EXPECT_EQ(Text("edtTrimLength"), "0:00:39");
   EXPECT_TRUE(WaitFor([&] { return std::abs(PlayerSeconds() - 18) < 1.5; })) << PlayerSeconds();
+  EXPECT_TRUE(WaitFor([&] { return !dialog_->SeekDrag() && !dialog_->RangeDrag(); }));
   Click("btnOk");
   EXPECT_EQ(Record().TrimStart, 18'000'000);
   EXPECT_EQ(Record().TrimDuration, 21'000'000);
