@@ -231,7 +231,7 @@ FormatChooserBinding::FormatChooserBinding(workflow::TFormatChooser& chooser, QL
     drop_button_.setArrowType(Qt::DownArrow);
   } else {
     drop_button_.setIcon(drop);
-    drop_button_.setIconSize(drop.size());
+    drop_button_.setIconSize(drop.deviceIndependentSize().toSize());
   }
   connect(&drop_button_, &QAbstractButton::clicked, this, [this] {
     UpdateFieldEdges();
