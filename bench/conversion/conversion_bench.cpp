@@ -3,16 +3,20 @@
 // the same encoder and thread settings, seven times each in turn (or as often as the first
 // argument says). The jobs are the letterboxed MPEG-4 AVI and the H.264 MP4 of the 720p
 // ten-second sample and the 1080p ten-second H.264 sample to 720p H.264, each with one thread
-// per codec and again with "threads=auto". Every run is a child process of its own, so that
-// its peak memory is its own. The table shows the best time and the highest peak of each side,
-// then what the threads gain on each side, each job as the application runs it now against
-// the same job with all its work on one thread as before, and the frames and samples that both
-// outputs decode to, which must agree for the comparison to be fair.
+// per codec and again with "threads=auto", then the web and device formats of the 720p sample
+// (H.265, VP9, AV1, GIF) with "threads=auto"; the AV1 job's time is also held against the
+// sample's length, which it must convert in real time or faster. Every run is a child process of
+// its own, so that its peak memory is its own. The table shows the best time and the highest peak
+// of each side, then what the threads gain on each side, each job as the application runs it now
+// against the same job with all its work on one thread as before, and the frames and samples that
+// both outputs decode to, which must agree for the comparison to be fair.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_run.h"
@@ -22,6 +26,7 @@
 #include "engine/engine_logger.h"
 #include "fixtures/sample_media.h"
 #include "transcoder_conversion.h"
+#include "web_format_jobs.h"
 
 namespace {
 
@@ -89,13 +94,30 @@ class OutputFolder {
   std::string path_;
 };
 
-// The single-threaded jobs, then each again with the threads the libraries choose.
-std::vector<ConversionJob> AllJobs() {
+// The single-threaded jobs (their number in `single_threaded`), then each again with the
+// threads the libraries choose, then the web and device formats.
+std::vector<ConversionJob> AllJobs(size_t& single_threaded) {
   std::vector<ConversionJob> jobs = BenchmarkJobs();
   jobs.push_back(HdJob());
-  const size_t single_threaded = jobs.size();
+  single_threaded = jobs.size();
   for (size_t i = 0; i < single_threaded; ++i) jobs.push_back(WithAutoThreads(jobs[i]));
+  for (ConversionJob& job : WebFormatJobs()) jobs.push_back(std::move(job));
   return jobs;
+}
+
+// The AV1 job's speed against the sample's own length.
+void ShowAv1RealTime(const std::vector<ConversionJob>& jobs,
+                     const std::vector<SideFigures>& ours_all) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].name != kAv1JobName) continue;
+    const double seconds =
+        static_cast<double>(korvex::fixtures::Facts(jobs[i].source).duration_us) / 1e6;
+    std::printf(
+        "\nAV1 against real time: %.1f s of 720p converted in %.3f s, %.2f x real time "
+        "(target >= 1) with %u processors\n",
+        seconds, ours_all[i].best_seconds, seconds / ours_all[i].best_seconds,
+        std::thread::hardware_concurrency());
+  }
 }
 
 }  // namespace
@@ -117,7 +139,8 @@ int main(int argc, char** argv) {
     std::perror("bench_conversion: mkdtemp");
     return 1;
   }
-  const std::vector<ConversionJob> jobs = AllJobs();
+  size_t single_threaded = 0;
+  const std::vector<ConversionJob> jobs = AllJobs(single_threaded);
   // Writing a sample would leave heap behind in this process that every child starts with,
   // so a child writes it (or finds it in the cache).
   std::set<korvex::fixtures::Sample> sources;
@@ -166,8 +189,7 @@ int main(int argc, char** argv) {
     floors.push_back(floor);
     ours_all.push_back(ours);
   }
-  // AllJobs() lists the single-threaded jobs first, then the same with threads auto.
-  const size_t single_threaded = jobs.size() / 2;
+  ShowAv1RealTime(jobs, ours_all);
   std::printf("\nThreads auto against one thread per codec (time ratio):\n");
   for (size_t i = 0; i < single_threaded; ++i) {
     const size_t threaded = i + single_threaded;
