@@ -41,7 +41,7 @@ bool DrawPictures(const QString& data) {
   bool ok = true;
   ok &= Write(data, "skin/lvBack.bmp", EmptyListHint());
   ok &= Write(data, "skin/avimovcover.jpg", SplashCover());
-  for (int group = 0; group < 3; ++group) {
+  for (int group = 0; group < 4; ++group) {
     ok &= Write(data, QString("skin/group%1.png").arg(group), GroupIcon(group));
   }
   ok &= Write(data, "skin/glyph_collapsed.png", ExpandGlyph(false));

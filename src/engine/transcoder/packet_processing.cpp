@@ -122,14 +122,22 @@ void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool fi
   }
 }
 
-// Pictures leave the graph timed in microseconds; the loop keeps timing them by the input.
+// The outputs time each picture by the input stream's current time. A filter that holds
+// pictures back (a palette made from the whole part hands out every picture only at its end)
+// lets them out later than they came in, so each picture counts at its own time while it is
+// written; afterwards the stream's time is the input's again.
 void DrainFilterGraph(TranscoderState& s, int ist_index, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   AVFrame* filtered = work.filtered;
+  const int64_t input_pts = ist.pts;
+  const AVRational sink_time_base = av_buffersink_get_time_base(ist.filters.sink);
   while (av_buffersink_get_frame(ist.filters.sink, filtered) >= 0) {
+    if (filtered->pts != AV_NOPTS_VALUE)
+      ist.pts = av_rescale_q(filtered->pts, sink_time_base, AV_TIME_BASE_Q);
     ToEncodedOutputs(s, ist_index, *filtered, true, work);
     av_frame_unref(filtered);
   }
+  ist.pts = input_pts;
 }
 
 // The filter graph was configured for the size and format the stream started with, and its
