@@ -75,8 +75,8 @@ std::string SleepInhibitor::HoldPortal() {
                  {QString(), QVariant::fromValue(kPortalSuspendAndIdle), options});
   if (reply.type() != QDBusMessage::ReplyMessage) return ErrorOf(reply);
   if (reply.arguments().isEmpty()) return "no request in the answer";
-  portal_request_ = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
-  if (portal_request_.isEmpty()) return "no request in the answer";
+  portal_request_ = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path().toStdString();
+  if (portal_request_.empty()) return "no request in the answer";
   path_ = AwakePath::kPortal;
   return {};
 }
@@ -101,8 +101,9 @@ void SleepInhibitor::Release() {
       logind_lock_.Reset();
       break;
     case AwakePath::kPortal:
-      CallMethod(QDBusConnection::sessionBus(), "org.freedesktop.portal.Desktop", portal_request_,
-                 "org.freedesktop.portal.Request", "Close", {});
+      CallMethod(QDBusConnection::sessionBus(), "org.freedesktop.portal.Desktop",
+                 QString::fromStdString(portal_request_), "org.freedesktop.portal.Request", "Close",
+                 {});
       portal_request_.clear();
       break;
     case AwakePath::kScreenSaver:

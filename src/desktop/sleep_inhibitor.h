@@ -2,9 +2,10 @@
 // the desktop's ways that answers: logind's inhibitor lock on the system bus ("sleep:idle" in
 // "block" mode, held as long as its file descriptor is open), else the desktop portal's
 // inhibit request, else the session's screensaver inhibit.
+//
+// No Qt header is included here, so that korvex-convert's own names stay free of Qt's macros.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +42,7 @@ class SleepInhibitor {
   std::string reason_;
   AwakePath path_ = AwakePath::kNone;
   platform::UniqueFd logind_lock_;
-  QString portal_request_;
+  std::string portal_request_;  // the object path of the portal's request
   uint32_t screensaver_cookie_ = 0;
   bool failure_told_ = false;
 };
