@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -266,6 +267,15 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+// A source named relative to the folder the program was started in (a command line's file)
+// is kept with that folder, so that the next start, wherever it runs, finds it.
+std::string StoredSource(const std::string& source) {
+  if (source.empty() || source.front() == '/') return source;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(source, error);
+  return error ? source : absolute.lexically_normal().string();
+}
+
 std::string JobListText(const JobList& list) {
   std::ostringstream out;
   out << kHeader << '\n';
@@ -273,7 +283,10 @@ std::string JobListText(const JobList& list) {
     const JobRow& row = list.Row(index);
     const TlvFilesRecord& record = *row.Record;
     out << "[job]\n";
-    for (const TextField& field : kRowTexts) Line(out, field.key, row.*field.member);
+    for (const TextField& field : kRowTexts) {
+      const std::string& value = row.*field.member;
+      Line(out, field.key, field.member == &JobRow::Caption ? StoredSource(value) : value);
+    }
     out << "checked=" << (row.Checked ? 1 : 0) << '\n';
     out << "outcome=" << OutcomeName(row.Outcome) << '\n';
     Line(out, "progress", KeptProgress(row));

@@ -179,6 +179,21 @@ TEST_F(JobListFileTest, AFileThatCannotBeReadIsMovedAsideAndTheListStartsEmpty) 
   }
 }
 
+// A file named on the command line relative to the folder the program started in is kept with
+// that folder, so that a start elsewhere finds it.
+TEST_F(JobListFileTest, ARelativeSourceIsKeptWithTheFolderItWasNamedIn) {
+  WriteFile(Root() + "/clips/a.mkv", "media");
+  const fs::path started_in = fs::current_path();
+  fs::current_path(Root());
+  JobList list;
+  JobRow row;
+  row.Caption = "clips/../clips/a.mkv";
+  list.Append(std::move(row));
+  const std::string text = JobListText(list);
+  fs::current_path(started_in);
+  EXPECT_NE(text.find("source=" + Root() + "/clips/a.mkv\n"), std::string::npos) << text;
+}
+
 TEST_F(JobListFileTest, NoFileIsAnEmptyListWithoutANote) {
   JobList list;
   const JobListLoad load = ReadJobListFile(ListPath(), list);
