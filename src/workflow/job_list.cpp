@@ -56,6 +56,8 @@ void JobList::SetOutcome(int row, RowOutcome outcome, std::string reason) {
   JobRow& changed = rows_.at(row);
   changed.Outcome = outcome;
   changed.OutcomeReason = std::move(reason);
+  // A row a new batch takes shows no progress of an earlier one.
+  if (outcome == RowOutcome::kQueued) changed.Progress.clear();
   if (outcome == RowOutcome::kFinished) changed.Progress = "100%";
   if (outcome == RowOutcome::kFailed) changed.Progress = "Failed";
   Observer().RowChanged(row);

@@ -83,7 +83,8 @@ class JobList {
   void SetChecked(int row, bool checked);
   void SetProgress(int row, std::string progress);
   void SetTrimmedLength(int row, std::string seconds);
-  // The outcome with its reason; the Progress column shows a failure as "Failed".
+  // The outcome with its reason; the Progress column shows a failure as "Failed", and is
+  // emptied for a row a batch takes.
   void SetOutcome(int row, RowOutcome outcome, std::string reason = {});
 
   // The indexes of the checked rows in list order.

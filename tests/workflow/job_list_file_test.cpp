@@ -142,8 +142,8 @@ TEST_F(JobListFileTest, EveryEditIsWrittenAndReadBackEqual) {
 TEST_F(JobListFileTest, ALivePercentageIsNotKeptAndAnEmptyListIsNoRows) {
   JobList list;
   AddRow(list, "a.mkv");
-  list.SetProgress(0, "37%");
   list.SetOutcome(0, RowOutcome::kQueued);
+  list.SetProgress(0, "37%");  // as the running conversion shows it
   EXPECT_EQ(RoundTrip(list).Row(0).Progress, "");
 
   list.Clear();

@@ -61,7 +61,15 @@ TEST_F(MainWindowDesktopTest, TheLockIsHeldWhileTheBatchConvertsAndClosedWhenItE
     RowOutcome outcome;
   } endings[] = {
       {"finished", nullptr, RowOutcome::kFinished},
-      {"stopped", [this] { Click("btnCancel"); }, RowOutcome::kStopped},
+      // Stopped once the file has shown its progress: a file stopped before it began is no
+      // stopped file.
+      {"stopped",
+       [this] {
+         ASSERT_TRUE(
+             QTest::qWaitFor([&] { return !window->Jobs().Row(0).Progress.empty(); }, kWaitMs));
+         Click("btnCancel");
+       },
+       RowOutcome::kStopped},
       // The output's folder goes while the file is written: the file fails.
       {"failed", [this] { fs::remove_all(OutputFolder()); }, RowOutcome::kFailed},
   };
