@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "batch_inputs.h"
+#include "desktop/sleep_inhibitor.h"
 #include "engine/bitmap/bitmap24.h"
 #include "engine/converter/media_converter.h"
 #include "engine/options/task_options_text.h"
@@ -355,6 +356,13 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
 
   std::vector<std::string> sources;
   for (int row : controller.CheckedRows()) sources.push_back(list.Row(row).Caption);
+  if (!controller.ConfirmRoom()) {
+    converter.ClearTasks();  // gives the names taken for the outputs up again
+    for (const std::string& source : sources)
+      LeaveOut(outcomes, source, "not started: too little room in the output folder", out,
+               arguments.json_progress);
+    return finish();
+  }
   std::vector<std::string> outputs;
   std::vector<int64_t> lengths;
   for (const workflow::BuiltTask& task : controller.Tasks()) {
@@ -369,7 +377,15 @@ int Run(const BatchArguments& arguments, std::ostream& out, bool out_is_terminal
                                                   std::move(lengths), controller.Simultaneous());
   }
   controller.SetProgressView(view.get());
-  RunTasks(controller, signals);
+  {
+    // Held until the last file ends or the run is stopped; an exit closes it with the process.
+    desktop::SleepInhibitor awake;
+    if (settings.KeepAwake()) {
+      if (const std::string problem = awake.Hold(); !problem.empty())
+        err << "korvex-convert: " << problem << "\n";
+    }
+    RunTasks(controller, signals);
+  }
   for (size_t task = 0; task < sources.size(); ++task)
     outcomes.SetOutput(sources[task], outputs[task]);
   for (const engine::TTerminateInfo& end : controller.TaskEnds()) {

@@ -1,18 +1,23 @@
 // bench_conversion: the transcoder against the floor. Each job converts its sample twice,
 // through the engine's transcoder and through the direct loop of direct_conversion.cpp with
 // the same encoder and thread settings, seven times each in turn (or as often as the first
-// argument says). The jobs are the letterboxed MPEG-4 AVI and the H.264 MP4 of the 720p
-// ten-second sample and the 1080p ten-second H.264 sample to 720p H.264, each with one thread
-// per codec and again with "threads=auto". Every run is a child process of its own, so that
-// its peak memory is its own. The table shows the best time and the highest peak of each side,
-// then what the threads gain on each side, each job as the application runs it now against
-// the same job with all its work on one thread as before, and the frames and samples that both
-// outputs decode to, which must agree for the comparison to be fair.
+// argument says; a second argument keeps only the jobs whose name holds it). The jobs are the
+// letterboxed MPEG-4 AVI and the H.264 MP4 of the 720p ten-second sample and the 1080p ten-second
+// H.264 sample to 720p H.264, each with one thread per codec and again with "threads=auto", then
+// the web and device formats of the 720p sample (H.265, VP9, AV1, GIF) with "threads=auto"; the AV1
+// job's time is also held against the sample's length, which it must convert in real time or
+// faster. Every run is a child process of its own, so that its peak memory is its own. The table
+// shows the best time and the highest peak of each side, then what the threads gain on each side,
+// each job as the application runs it now against the same job with all its work on one thread as
+// before, and the frames and samples that both outputs decode to, which must agree for the
+// comparison to be fair.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_run.h"
@@ -22,6 +27,7 @@
 #include "engine/engine_logger.h"
 #include "fixtures/sample_media.h"
 #include "transcoder_conversion.h"
+#include "web_format_jobs.h"
 
 namespace {
 
@@ -89,13 +95,30 @@ class OutputFolder {
   std::string path_;
 };
 
-// The single-threaded jobs, then each again with the threads the libraries choose.
-std::vector<ConversionJob> AllJobs() {
+// The single-threaded jobs (their number in `single_threaded`), then each again with the
+// threads the libraries choose, then the web and device formats.
+std::vector<ConversionJob> AllJobs(size_t& single_threaded) {
   std::vector<ConversionJob> jobs = BenchmarkJobs();
   jobs.push_back(HdJob());
-  const size_t single_threaded = jobs.size();
+  single_threaded = jobs.size();
   for (size_t i = 0; i < single_threaded; ++i) jobs.push_back(WithAutoThreads(jobs[i]));
+  for (ConversionJob& job : WebFormatJobs()) jobs.push_back(std::move(job));
   return jobs;
+}
+
+// The AV1 job's speed against the sample's own length.
+void ShowAv1RealTime(const std::vector<ConversionJob>& jobs,
+                     const std::vector<SideFigures>& ours_all) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].name != kAv1JobName) continue;
+    const double seconds =
+        static_cast<double>(korvex::fixtures::Facts(jobs[i].source).duration_us) / 1e6;
+    std::printf(
+        "\nAV1 against real time: %.1f s of 720p converted in %.3f s, %.2f x real time "
+        "(target >= 1) with %u processors\n",
+        seconds, ours_all[i].best_seconds, seconds / ours_all[i].best_seconds,
+        std::thread::hardware_concurrency());
+  }
 }
 
 }  // namespace
@@ -103,7 +126,8 @@ std::vector<ConversionJob> AllJobs() {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : kDefaultRuns;
   if (runs < 1) {
-    std::fprintf(stderr, "usage: bench_conversion [runs per side, 1 or more]\n");
+    std::fprintf(stderr,
+                 "usage: bench_conversion [runs per side, 1 or more] [part of the job names]\n");
     return 2;
   }
   korvex::engine::TEngineLogger::Instance().SetLogLevel(korvex::engine::llError);
@@ -117,7 +141,16 @@ int main(int argc, char** argv) {
     std::perror("bench_conversion: mkdtemp");
     return 1;
   }
-  const std::vector<ConversionJob> jobs = AllJobs();
+  size_t single_threaded = 0;
+  std::vector<ConversionJob> jobs = AllJobs(single_threaded);
+  // Only the jobs whose name holds the text: their own rows, without the comparisons of the
+  // thread settings, which need every job.
+  if (argc > 2) {
+    const std::string wanted = argv[2];
+    std::erase_if(
+        jobs, [&](const ConversionJob& job) { return job.name.find(wanted) == std::string::npos; });
+    single_threaded = 0;
+  }
   // Writing a sample would leave heap behind in this process that every child starts with,
   // so a child writes it (or finds it in the cache).
   std::set<korvex::fixtures::Sample> sources;
@@ -166,9 +199,9 @@ int main(int argc, char** argv) {
     floors.push_back(floor);
     ours_all.push_back(ours);
   }
-  // AllJobs() lists the single-threaded jobs first, then the same with threads auto.
-  const size_t single_threaded = jobs.size() / 2;
-  std::printf("\nThreads auto against one thread per codec (time ratio):\n");
+  ShowAv1RealTime(jobs, ours_all);
+  if (single_threaded > 0)
+    std::printf("\nThreads auto against one thread per codec (time ratio):\n");
   for (size_t i = 0; i < single_threaded; ++i) {
     const size_t threaded = i + single_threaded;
     std::printf("  %-40s floor %6.3f   ours %6.3f\n", jobs[i].name.c_str(),
@@ -177,10 +210,11 @@ int main(int argc, char** argv) {
   }
   // Before the engine's codecs took the machine's threads and its loop a picture stage, every
   // job ran as the single-threaded jobs here with all the work on one thread.
-  std::printf(
-      "\nAs the application runs each job now (threads auto) against one thread for all "
-      "the work, as before (time ratio; target for the 1080p job <= %.2f):\n",
-      kHdAgainstOneThreadTarget);
+  if (single_threaded > 0)
+    std::printf(
+        "\nAs the application runs each job now (threads auto) against one thread for all "
+        "the work, as before (time ratio; target for the 1080p job <= %.2f):\n",
+        kHdAgainstOneThreadTarget);
   for (size_t i = 0; i < single_threaded; ++i) {
     const ConversionJob& job = jobs[i];
     const std::string input = korvex::fixtures::SamplePath(job.source);

@@ -25,7 +25,11 @@ struct DirectSettings {
   int sar_num = 0, sar_den = 1;  // 0: not set
   int64_t video_bit_rate = 0;    // 0: the encoder's default
   CodecOptions video_options;    // given to avcodec_open2; each must be taken
-  std::string audio_encoder;
+  // A filter chain between the scaled picture and the encoder, which then takes pictures in
+  // `encoder_pixel_format`; empty: the scaled 4:2:0 picture is encoded as it is.
+  std::string picture_filter;
+  std::string encoder_pixel_format;
+  std::string audio_encoder;  // empty: no sound is written
   int64_t audio_bit_rate = 0;
   int sample_rate = 44100;
   int channels = 2;

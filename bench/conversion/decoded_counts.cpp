@@ -70,9 +70,11 @@ DecodedCounts CountDecoded(const std::string& path) {
   const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   Check(video, path, "av_find_best_stream (video)");
-  Check(audio, path, "av_find_best_stream (audio)");
+  // A file without sound (the GIF) counts no samples.
+  if (audio != AVERROR_STREAM_NOT_FOUND) Check(audio, path, "av_find_best_stream (audio)");
   CodecContextPtr video_decoder = OpenDecoder(*input->streams[video], path);
-  CodecContextPtr audio_decoder = OpenDecoder(*input->streams[audio], path);
+  CodecContextPtr audio_decoder;
+  if (audio >= 0) audio_decoder = OpenDecoder(*input->streams[audio], path);
 
   DecodedCounts counts;
   PacketPtr packet{av_packet_alloc()};
@@ -80,13 +82,13 @@ DecodedCounts CountDecoded(const std::string& path) {
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     if (packet->stream_index == video) {
       Decode(*video_decoder, packet.get(), *frame, counts, path);
-    } else if (packet->stream_index == audio) {
+    } else if (audio_decoder && packet->stream_index == audio) {
       Decode(*audio_decoder, packet.get(), *frame, counts, path);
     }
     av_packet_unref(packet.get());
   }
   Decode(*video_decoder, nullptr, *frame, counts, path);
-  Decode(*audio_decoder, nullptr, *frame, counts, path);
+  if (audio_decoder) Decode(*audio_decoder, nullptr, *frame, counts, path);
   return counts;
 }
 

@@ -12,7 +12,7 @@ struct DecodedCounts {
   int64_t audio_samples = 0;  // per channel
 };
 
-// Decodes every packet of the first video and the first audio stream. Throws
+// Decodes every packet of the first video and the first audio stream (when there is one). Throws
 // std::runtime_error when the file does not open or a packet does not decode.
 DecodedCounts CountDecoded(const std::string& path);
 

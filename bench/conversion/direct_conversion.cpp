@@ -2,10 +2,13 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -16,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/library_objects.h"
+#include "engine/transcoder/filter_graph_ptr.h"
 
 namespace korvex::bench {
 
@@ -23,6 +27,8 @@ namespace {
 
 using engine::CodecContextPtr;
 using engine::DictionaryPtr;
+using engine::FilterGraphPtr;
+using engine::FilterInOutPtr;
 using engine::FramePtr;
 using engine::PacketPtr;
 using engine::ScalerContextPtr;
@@ -49,6 +55,9 @@ using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// The scaler's picture: the encoder's own, or the picture filter's input.
+constexpr AVPixelFormat kPictureFormat = AV_PIX_FMT_YUV420P;
 
 int Check(int result, const char* call) {
   if (result < 0) {
@@ -133,10 +142,16 @@ class DirectConversion {
       av_packet_unref(packet.get());
     }
     Decode(*video_decoder_, nullptr, &DirectConversion::EncodePicture);
-    Decode(*audio_decoder_, nullptr, &DirectConversion::EncodeSamples);
-    DrainResampler();
+    if (filters_) {
+      Check(av_buffersrc_add_frame(filter_source_, nullptr), "av_buffersrc_add_frame");
+      EncodeFiltered();
+    }
     Encode(video_, nullptr);
-    Encode(audio_, nullptr);
+    if (audio_decoder_) {
+      Decode(*audio_decoder_, nullptr, &DirectConversion::EncodeSamples);
+      DrainResampler();
+      Encode(audio_, nullptr);
+    }
     Check(av_write_trailer(output_.get()), "av_write_trailer");
   }
 
@@ -150,9 +165,10 @@ class DirectConversion {
     Check(avformat_find_stream_info(input_.get(), nullptr), "avformat_find_stream_info");
     video_index_ = Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
                          "av_find_best_stream (video)");
+    video_decoder_ = OpenDecoder(*input_->streams[video_index_], settings_.thread_count);
+    if (settings_.audio_encoder.empty()) return;
     audio_index_ = Check(av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0),
                          "av_find_best_stream (audio)");
-    video_decoder_ = OpenDecoder(*input_->streams[video_index_], settings_.thread_count);
     audio_decoder_ = OpenDecoder(*input_->streams[audio_index_], settings_.thread_count);
   }
 
@@ -162,7 +178,7 @@ class DirectConversion {
           "avformat_alloc_output_context2");
     output_.reset(created);
     OpenVideoEncoder();
-    OpenAudioEncoder();
+    if (audio_decoder_) OpenAudioEncoder();
     Check(avio_open(&output_->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
     Check(avformat_write_header(output_.get(), nullptr), "avformat_write_header");
   }
@@ -183,7 +199,9 @@ class DirectConversion {
     AVCodecContext& encoder = *video_.encoder;
     encoder.width = settings_.frame_width > 0 ? settings_.frame_width : picture_width_;
     encoder.height = settings_.frame_height > 0 ? settings_.frame_height : picture_height_;
-    encoder.pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder.pix_fmt = settings_.encoder_pixel_format.empty()
+                          ? AV_PIX_FMT_YUV420P
+                          : av_get_pix_fmt(settings_.encoder_pixel_format.c_str());
     encoder.framerate = av_guess_frame_rate(input_.get(), input_->streams[video_index_], nullptr);
     encoder.time_base = av_inv_q(encoder.framerate);
     if (settings_.sar_num > 0) encoder.sample_aspect_ratio = {settings_.sar_num, settings_.sar_den};
@@ -194,19 +212,63 @@ class DirectConversion {
 
     scaler_.reset(Check(
         sws_getContext(decoder.width, decoder.height, decoder.pix_fmt, picture_width_,
-                       picture_height_, encoder.pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr),
+                       picture_height_, kPictureFormat, SWS_BICUBIC, nullptr, nullptr, nullptr),
         "sws_getContext"));
     picture_.reset(Check(av_frame_alloc(), "av_frame_alloc"));
-    picture_->format = encoder.pix_fmt;
+    picture_->format = kPictureFormat;
     picture_->width = encoder.width;
     picture_->height = encoder.height;
     Check(av_frame_get_buffer(picture_.get(), 0), "av_frame_get_buffer");
     // The bars around the scaled picture: black, written once and kept.
     const ptrdiff_t linesizes[4] = {picture_->linesize[0], picture_->linesize[1],
                                     picture_->linesize[2], 0};
-    Check(av_image_fill_black(picture_->data, linesizes, encoder.pix_fmt, AVCOL_RANGE_MPEG,
+    Check(av_image_fill_black(picture_->data, linesizes, kPictureFormat, AVCOL_RANGE_MPEG,
                               encoder.width, encoder.height),
           "av_image_fill_black");
+    if (!settings_.picture_filter.empty()) OpenPictureFilter();
+  }
+
+  // The chain from the encoder-sized 4:2:0 picture to the encoder's pixel format.
+  void OpenPictureFilter() {
+    const AVCodecContext& encoder = *video_.encoder;
+    filters_.reset(Check(avfilter_graph_alloc(), "avfilter_graph_alloc"));
+    const std::string source_arguments = "video_size=" + std::to_string(encoder.width) + "x" +
+                                         std::to_string(encoder.height) +
+                                         ":pix_fmt=" + std::to_string(kPictureFormat) +
+                                         ":time_base=" + std::to_string(encoder.time_base.num) +
+                                         "/" + std::to_string(encoder.time_base.den);
+    Check(avfilter_graph_create_filter(&filter_source_, avfilter_get_by_name("buffer"), "in",
+                                       source_arguments.c_str(), nullptr, filters_.get()),
+          "avfilter_graph_create_filter (buffer)");
+    Check(avfilter_graph_create_filter(&filter_sink_, avfilter_get_by_name("buffersink"), "out",
+                                       nullptr, nullptr, filters_.get()),
+          "avfilter_graph_create_filter (buffersink)");
+    const AVPixelFormat accepted[] = {encoder.pix_fmt, AV_PIX_FMT_NONE};
+    Check(av_opt_set_int_list(filter_sink_, "pix_fmts", accepted, AV_PIX_FMT_NONE,
+                              AV_OPT_SEARCH_CHILDREN),
+          "av_opt_set_int_list");
+    FilterInOutPtr outputs{Check(avfilter_inout_alloc(), "avfilter_inout_alloc")};
+    FilterInOutPtr inputs{Check(avfilter_inout_alloc(), "avfilter_inout_alloc")};
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = filter_source_;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = filter_sink_;
+    AVFilterInOut* open_inputs = inputs.release();
+    AVFilterInOut* open_outputs = outputs.release();
+    const int parsed = avfilter_graph_parse_ptr(filters_.get(), settings_.picture_filter.c_str(),
+                                                &open_inputs, &open_outputs, nullptr);
+    avfilter_inout_free(&open_inputs);
+    avfilter_inout_free(&open_outputs);
+    Check(parsed, "avfilter_graph_parse_ptr");
+    Check(avfilter_graph_config(filters_.get(), nullptr), "avfilter_graph_config");
+    filtered_.reset(Check(av_frame_alloc(), "av_frame_alloc"));
+  }
+
+  void EncodeFiltered() {
+    while (av_buffersink_get_frame(filter_sink_, filtered_.get()) >= 0) {
+      Encode(video_, filtered_.get());
+      av_frame_unref(filtered_.get());
+    }
   }
 
   void OpenAudioEncoder() {
@@ -258,7 +320,13 @@ class DirectConversion {
                     picture_->linesize),
           "sws_scale");
     picture_->pts = next_video_pts_++;
-    Encode(video_, picture_.get());
+    if (!filters_) {
+      Encode(video_, picture_.get());
+      return;
+    }
+    Check(av_buffersrc_add_frame_flags(filter_source_, picture_.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+          "av_buffersrc_add_frame_flags");
+    EncodeFiltered();
   }
 
   void EncodeSamples(const AVFrame& decoded) {
@@ -341,7 +409,11 @@ class DirectConversion {
   ScalerContextPtr scaler_;
   ResamplerPtr resampler_;
   AudioFifoPtr fifo_;
-  FramePtr picture_;  // the encoder's picture, bars included
+  FramePtr picture_;                          // the encoder-sized picture, bars included
+  FilterGraphPtr filters_;                    // only with a picture filter
+  AVFilterContext* filter_source_ = nullptr;  // owned by filters_
+  AVFilterContext* filter_sink_ = nullptr;    // owned by filters_
+  FramePtr filtered_;
   FramePtr samples_;  // one encoder frame of audio
   FramePtr decoded_{av_frame_alloc()};
   PacketPtr encoded_{av_packet_alloc()};

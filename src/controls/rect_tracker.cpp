@@ -1,5 +1,6 @@
 #include "controls/rect_tracker.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -13,6 +14,9 @@ constexpr int kCreatedSize = 65;
 constexpr int kMinimumSize = 10;
 // A carried control sits this far inside the tracker's bounds.
 constexpr int kCarriedMargin = 5;
+// The keyboard's small and large steps, in pixels.
+constexpr int kKeyStep = 1;
+constexpr int kLargeKeyStep = 10;
 
 // Every other pixel of the frame (2, 2)-(width - 2, height - 2), each pixel once, so that the
 // inverting pen never undoes itself at a corner.
@@ -41,6 +45,7 @@ QPolygon DottedFramePixels(QSize size) {
 TCustomRectTracker::TCustomRectTracker(QWidget* parent) : QWidget(parent) {
   setMinimumSize(kMinimumSize, kMinimumSize);
   setMouseTracking(true);  // the cursor follows the zone under the pointer
+  setFocusPolicy(Qt::StrongFocus);
   resize(kCreatedSize, kCreatedSize);
 }
 
@@ -87,6 +92,71 @@ void TCustomRectTracker::paintEvent(QPaintEvent* /*event*/) {
   for (const TrackerHandle& handle : TrackerHandles(size())) {
     canvas.fillRect(handle.rect, Qt::black);
   }
+  if (hasFocus()) {
+    // Filled handles: the focus shows without covering the kept picture.
+    for (const TrackerHandle& handle : TrackerHandles(size())) {
+      canvas.fillRect(handle.rect.adjusted(1, 1, -1, -1), Qt::white);
+    }
+  }
+}
+
+void TCustomRectTracker::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TCustomRectTracker::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void TCustomRectTracker::keyPressEvent(QKeyEvent* event) {
+  const bool resize = event->modifiers() & Qt::ShiftModifier;
+  const int step = event->modifiers() & Qt::ControlModifier ? kLargeKeyStep : kKeyStep;
+  int dx = 0;
+  int dy = 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      dx = -step;
+      break;
+    case Qt::Key_Right:
+      dx = step;
+      break;
+    case Qt::Key_Up:
+      dy = -step;
+      break;
+    case Qt::Key_Down:
+      dy = step;
+      break;
+    case Qt::Key_PageUp:
+      dy = -kLargeKeyStep;
+      break;
+    case Qt::Key_PageDown:
+      dy = kLargeKeyStep;
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  KeyDrag(resize ? TTrackerZone::tzBottomRight : TTrackerZone::tzMove, dx, dy);
+}
+
+void TCustomRectTracker::KeyDrag(TTrackerZone zone, int dx, int dy) {
+  if (zone_ != TTrackerZone::tzNone) return;  // a mouse drag is under way
+  const QPoint start = rect().center();
+  const QPoint end = start + QPoint(dx, dy);
+  press_bounds_ = geometry();
+  last_ = start;
+  zone_ = zone;
+  if (OnMouseDown) OnMouseDown(this, Qt::LeftButton, Qt::NoModifier, start.x(), start.y());
+  Drag(end);
+  if (OnMouseMove) OnMouseMove(this, Qt::LeftButton, Qt::NoModifier, end.x(), end.y());
+  const QRect before = *press_bounds_;
+  last_ = QPoint(-1, -1);
+  zone_ = TTrackerZone::tzNone;
+  press_bounds_.reset();
+  if (OnMouseUp) OnMouseUp(this, Qt::LeftButton, Qt::NoModifier, end.x(), end.y());
+  if (before != geometry() && OnChange) OnChange(this, TrackRect());
 }
 
 void TCustomRectTracker::mousePressEvent(QMouseEvent* event) {

@@ -49,6 +49,11 @@ class TCustomRectTracker : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Arrows move the tracker a pixel, Page Up/Down ten pixels up or down, and Ctrl makes an
+  // arrow's step ten pixels too; with Shift they move the right or bottom edge instead.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +61,8 @@ class TCustomRectTracker : public QWidget {
   // Applies a pointer move during a drag of zone_.
   void Drag(QPoint pointer);
   void PlaceCarriedControl();
+  // A keyboard step told to the owner as a whole left-button drag of `zone` by (dx, dy).
+  void KeyDrag(TTrackerZone zone, int dx, int dy);
 
   TTrackerZone zone_ = TTrackerZone::tzNone;
   QPoint last_{-1, -1};                // the pointer where the drag last followed it; -1 when idle

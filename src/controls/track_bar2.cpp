@@ -29,6 +29,11 @@ TTrackBar2::TTrackBar2(QWidget* parent) : QWidget(parent) {
   resize(kCreatedWidth, kCreatedHeight);
   orientation_ = OrientationOfShape(size());
   UpdateThumbPicture();
+  key_step_rest_.setSingleShot(true);
+  key_step_rest_.setInterval(kKeyStepRestMs);
+  connect(&key_step_rest_, &QTimer::timeout, this, [this] {
+    if (OnKeyStepEnd) OnKeyStepEnd(this);
+  });
 }
 
 void TTrackBar2::SetMax(int value) {
@@ -336,7 +341,12 @@ void TTrackBar2::keyPressEvent(QKeyEvent* event) {
   }
   const bool upper = second_thumb_ && (event->modifiers() & Qt::ShiftModifier);
   const Thumb thumb = upper ? Thumb::kUpper : Thumb::kLower;
-  SetPosition(thumb, Position(thumb) + step);
+  const int before = Position(thumb);
+  SetPosition(thumb, before + step);
+  if (Position(thumb) == before) return;
+  const bool first = !key_step_rest_.isActive();
+  key_step_rest_.start();
+  if (first && OnKeyStepBegin) OnKeyStepBegin(this);
 }
 
 }  // namespace korvex::controls

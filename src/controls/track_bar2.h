@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -104,6 +105,13 @@ class TTrackBar2 : public QWidget {
   // A left-button press and release on the bar.
   std::function<void(TTrackBar2* sender)> OnClick;
   std::function<void(TTrackBar2* sender, int key, Qt::KeyboardModifiers shift)> OnKeyDown;
+  // Arrow and page keys drag a thumb as the mouse does: OnKeyStepBegin after the first step
+  // that moved it (the keyboard's press), OnKeyStepEnd once the keys have rested for
+  // kKeyStepRestMs (its release), where an owner that acts on the release (a seek) acts too.
+  static constexpr int kKeyStepRestMs = 150;
+  std::function<void(TTrackBar2* sender)> OnKeyStepBegin;
+  std::function<void(TTrackBar2* sender)> OnKeyStepEnd;
+  bool KeyStepping() const { return key_step_rest_.isActive(); }
   std::function<void(TTrackBar2* sender)> OnEnter;
   std::function<void(TTrackBar2* sender)> OnExit;
 
@@ -139,6 +147,7 @@ class TTrackBar2 : public QWidget {
   void DrawTick(QPainter& canvas, QPoint at, int value);
   void DrawThumbs(QPainter& canvas, const TrackBarGeometry& geometry);
   void DrawMidpointLine(QPainter& canvas, const TrackBarGeometry& geometry);
+  void DrawFocusMark(QPainter& canvas);
   QImage ThumbPictureToDraw() const;
 
   int max_ = 20;
@@ -172,6 +181,7 @@ class TTrackBar2 : public QWidget {
   QImage thumb_face_;
   QImage thumb_mask_;
   QSize thumb_picture_size_;
+  QTimer key_step_rest_;  // runs from a key step until the keys have rested
 };
 
 }  // namespace korvex::controls

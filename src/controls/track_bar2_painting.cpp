@@ -38,9 +38,22 @@ void TTrackBar2::paintEvent(QPaintEvent* /*event*/) {
   const TrackBarGeometry geometry = Geometry();
   DrawTrack(canvas, geometry);
   // An empty range has no positions: the track stays empty.
-  if (!geometry.HasRange()) return;
-  DrawTicks(canvas, geometry);
-  DrawThumbs(canvas, geometry);
+  if (geometry.HasRange()) {
+    DrawTicks(canvas, geometry);
+    DrawThumbs(canvas, geometry);
+  }
+  if (hasFocus()) DrawFocusMark(canvas);
+}
+
+void TTrackBar2::DrawFocusMark(QPainter& canvas) {
+  // Black under white dots, so that the mark shows on the light window colour and on the
+  // dark bars that owners paint alike.
+  const QRect frame = rect().adjusted(0, 0, -1, -1);
+  canvas.setPen(QPen(Qt::black, 0));
+  canvas.setBrush(Qt::NoBrush);
+  canvas.drawRect(frame);
+  canvas.setPen(QPen(Qt::white, 0, Qt::DotLine));
+  canvas.drawRect(frame);
 }
 
 void TTrackBar2::DrawTrack(QPainter& canvas, const TrackBarGeometry& geometry) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/format_ini_upgrade.h"
 #include "platform/ini_file.h"
 #include "platform/regular_file.h"
 
@@ -57,20 +58,37 @@ std::string ChooseAppDataFolder() {
   return chosen;
 }
 
-// Puts the delivered format INI into the folder when it holds none. 0, or the errno of the
-// failure (ENOENT also when nothing was delivered).
+// A copy left by an earlier version gains the formats delivered since, and keeps every byte it
+// holds: the values the user changed in it stay. Only a regular file is brought up to date (a
+// link stays the file the user pointed it at); one that cannot be read stays as it is, and
+// its reader reports it. 0, or the errno of a failed write.
+int AddNewFormats(const std::filesystem::path& copy, const RegularFileRead& delivered) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(copy, error))) return 0;
+  const RegularFileRead present = ReadRegularFile(copy.string(), kMaxIniFileBytes);
+  if (present.error != 0) return 0;
+  const std::string merged = WithMissingSections(present.bytes, delivered.bytes);
+  if (merged == present.bytes) return 0;
+  return ReplaceFile(copy.string(), merged);
+}
+
+// Puts the delivered format INI into the folder when it holds none, and adds the formats that
+// an older copy lacks. 0, or the errno of the failure (ENOENT also when nothing was
+// delivered).
 int CopyDeliveredFormatIni(const std::string& folder) {
   std::error_code error;
   std::filesystem::path copy = std::filesystem::path(folder) / kFormatIniName;
-  if (std::filesystem::exists(std::filesystem::symlink_status(copy, error))) return 0;
+  const bool present = std::filesystem::exists(std::filesystem::symlink_status(copy, error));
   std::string delivered = DeliveredFormatIniPath();
-  if (delivered.empty()) return ENOENT;
+  if (delivered.empty()) return present ? 0 : ENOENT;
   // The copy appears whole or not at all: a program starting beside this one (another
   // converter run) would otherwise read a half-written file and miss formats. Two programs
-  // copying at once put the same bytes in place one after the other. A missing format INI
-  // reads as "no choices"; a failed copy leaves exactly that state.
+  // copying or updating at once put the same bytes in place one after the other. A missing
+  // format INI reads as "no choices"; a failed copy leaves exactly that state, and a failed
+  // update the older copy.
   const RegularFileRead source = ReadRegularFile(delivered, kMaxIniFileBytes);
-  if (source.error != 0) return source.error;
+  if (source.error != 0) return present ? 0 : source.error;
+  if (present) return AddNewFormats(copy, source);
   return ReplaceFile(copy.string(), source.bytes);
 }
 

@@ -15,6 +15,26 @@ bool LocksUnsupported(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
+// The unnamed way: true with the file named at `path`, false where it is not available here
+// (no unnamed files on this file system, no /proc), which leaves nothing behind.
+bool CreateUnnamedThenLink(const std::string& folder, const std::function<std::string()>& next_path,
+                           LockedFile& file, std::string& path) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const LockedFile::Result locked = file.Adopt(fd);
+  if (locked == LockedFile::Result::kLocked) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
+    for (;;) {
+      path = next_path();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+      if (errno != EEXIST) break;
+    }
+  }
+  file.Close();
+  return false;
+}
+
 }  // namespace
 
 LockedFile::~LockedFile() { Close(); }
@@ -76,6 +96,25 @@ bool LockedFile::IsNamed(const std::string& path) const {
 long long LockedFile::Size() const {
   struct stat info {};
   return fd_ >= 0 && ::fstat(fd_, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+int CreateLockedFile(const std::string& folder, const std::function<std::string()>& next_path,
+                     LockedFile& file, std::string& path) {
+  if (CreateUnnamedThenLink(folder, next_path, file, path)) return 0;
+  for (;;) {
+    path = next_path();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    const LockedFile::Result locked = file.Adopt(fd);
+    if (locked == LockedFile::Result::kFailed) {
+      const int error = errno;
+      ::unlink(path.c_str());
+      return error;
+    }
+    if (locked != LockedFile::Result::kInUse && file.IsNamed(path)) return 0;
+    file.Close();
+  }
 }
 
 }  // namespace korvex::platform

@@ -14,6 +14,7 @@
 // machine the same number means another process, or none.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace korvex::platform {
@@ -49,5 +50,14 @@ class LockedFile {
  private:
   int fd_ = -1;
 };
+
+// Creates a new file, locked, under the first free path that `next_path` gives, for files a
+// cleaner removes when it can lock them. Where the file system allows, the file is made
+// unnamed and locked first and only then given its name, so no cleaner can ever find it
+// unlocked and remove it (with the name it leads to) under its creator; elsewhere a file a
+// cleaner took between its creation and the lock is given up for the next path. Returns 0
+// with the file and its path, or the errno.
+int CreateLockedFile(const std::string& folder, const std::function<std::string()>& next_path,
+                     LockedFile& file, std::string& path);
 
 }  // namespace korvex::platform

@@ -38,25 +38,14 @@ bool WriteAll(int fd, std::string_view data) {
 
 int ReservedNameList::Create(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
-  for (;;) {
-    const std::string path = folder + "/." + std::to_string(::getpid()) + "." +
-                             std::to_string(counter.fetch_add(1)) + std::string(kSuffix);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return errno;
-    // A cleaner that locked the new file first removes it: the next name is taken then.
-    const LockedFile::Result locked = file_.Adopt(fd);
-    if (locked == LockedFile::Result::kFailed) {
-      const int error = errno;
-      ::unlink(path.c_str());
-      return error;
-    }
-    if (locked != LockedFile::Result::kInUse && file_.IsNamed(path)) {
-      path_ = path;
-      return 0;
-    }
-    file_.Close();
-  }
+  const auto next_path = [&] {
+    return folder + "/." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) +
+           std::string(kSuffix);
+  };
+  std::string path;
+  if (const int error = CreateLockedFile(folder, next_path, file_, path); error != 0) return error;
+  path_ = path;
+  return 0;
 }
 
 bool ReservedNameList::Add(const std::string& name, const struct stat& info) {

@@ -92,25 +92,13 @@ bool ParseTemporaryName(std::string_view entry, TemporaryParts& parts) {
   return parts.pid > 0;
 }
 
-// Creates the temporary file under a new name and locks it. A cleaner may lock and remove a
-// file between its creation and the lock taken here: that file is given up for the next name.
+// Creates the temporary file under a new name, locked.
 int CreateLockedTemporary(const std::string& folder, const std::string& name,
                           std::string& temp_path, LockedFile& temp) {
   static std::atomic<unsigned> counter{0};
-  for (;;) {
-    temp_path = folder + "/" + TemporaryName(folder, name, counter.fetch_add(1));
-    const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return errno;
-    const LockedFile::Result locked = temp.Adopt(fd);
-    if (locked == LockedFile::Result::kFailed) {
-      const int error = errno;
-      ::unlink(temp_path.c_str());
-      return error;
-    }
-    if (locked != LockedFile::Result::kInUse && temp.IsNamed(temp_path)) return 0;
-    temp.Close();
-  }
+  return CreateLockedFile(
+      folder, [&] { return folder + "/" + TemporaryName(folder, name, counter.fetch_add(1)); },
+      temp, temp_path);
 }
 
 // Creates `path` as a new empty file: 0 and its identity in `made`, or the errno.

@@ -74,6 +74,12 @@ bool AppSettings::Mute() const { return ini_.ReadInteger(kSettingsSection, kMute
 
 void AppSettings::SetMute(bool mute) { ini_.WriteBool(kSettingsSection, kMuteKey, mute); }
 
+bool AppSettings::KeepAwake() const { return ini_.ReadBool(kSettingsSection, "keepAwake", true); }
+
+bool AppSettings::NotifyWhenDone() const {
+  return ini_.ReadBool(kSettingsSection, "notifyDone", true);
+}
+
 std::string AppSettings::AddFilter() const {
   return ini_.ReadString(kSettingsSection, kAddFilterKey, "");
 }

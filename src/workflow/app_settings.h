@@ -60,6 +60,11 @@ class AppSettings {
   std::string AddFilter() const;
   void SetAddFilter(const std::string& name);
 
+  // "keepAwake": the computer is kept from sleeping while a batch converts (default on).
+  bool KeepAwake() const;
+  // "notifyDone": the desktop is told when a batch ends unseen (default on).
+  bool NotifyWhenDone() const;
+
   bool SnapFullSize() const;
   bool SnapSmallSize() const;
   bool SnapBmp() const;

@@ -1,7 +1,9 @@
 #include "workflow/batch_controller.h"
 
 #include <algorithm>
+#include <map>
 
+#include "platform/file_replace.h"
 #include "platform/main_thread.h"
 #include "workflow/batch_time_estimate.h"
 #include "workflow/codec_threads.h"
@@ -40,6 +42,10 @@ FrameEffects EffectsOf(const TlvFilesRecord& job) {
 
 }  // namespace
 
+std::string DiskFullReason(const std::string& error) {
+  return "the disk of the output folder is full (" + error + "); nothing of this file was kept";
+}
+
 bool NeedsFrameEffects(const TlvFilesRecord& job) { return ChangesFrames(EffectsOf(job)); }
 
 BatchController::BatchController(BatchContext context) : context_(std::move(context)) {
@@ -67,6 +73,7 @@ BatchController::BatchController(BatchContext context) : context_(std::move(cont
 
 BatchController::~BatchController() {
   if (running_) {
+    stopping_for_exit_ = true;
     context_.converter.Stop(true);
     platform::MainThread::WaitPumping([this] { return !running_; });
   }
@@ -219,13 +226,58 @@ void BatchController::ReportSkipped() {
                               platform::DialogButtons::Ok);
 }
 
+int64_t BatchController::EstimateOf(int task) const {
+  return EstimatedOutputBytes(tasks_.at(task).Output, tasks_.at(task).MediaLength);
+}
+
+bool BatchController::ConfirmRoom() {
+  std::map<std::string, int64_t> needed_in;
+  for (int task = 0; task < static_cast<int>(tasks_.size()); ++task)
+    needed_in[platform::FolderOf(tasks_[task].Output.FileName)] += EstimateOf(task);
+  for (const auto& [folder, needed] : needed_in) {
+    const std::optional<int64_t> free = free_space_(folder);
+    if (needed == 0 || !free || *free >= needed + RoomMargin(needed)) continue;
+    const platform::DialogResult answer =
+        context_.dialogs.MessageBox("Warning", RoomQuestion(folder, *free, needed),
+                                    platform::DialogIcon::Question, platform::DialogButtons::YesNo);
+    if (answer != platform::DialogResult::Yes) return false;
+  }
+  return true;
+}
+
 void BatchController::StartRun() {
   preview_ = engine::Bitmap24();
+  const size_t tasks = checked_rows_.size();
+  task_shares_.assign(tasks, 0.0);
+  task_begun_.assign(tasks, false);
+  task_ended_.assign(tasks, false);
+  stopping_for_exit_ = false;
+  for (const int row : checked_rows_) context_.list.SetOutcome(row, RowOutcome::kQueued);
   running_ = true;
-  context_.converter.StartTask(simultaneous_);
+  for (BatchObserver* observer : observers_) observer->BatchStarted(static_cast<int>(tasks));
+  try {
+    context_.converter.StartTask(simultaneous_);
+  } catch (...) {
+    RunEnded();
+    throw;
+  }
 }
 
 void BatchController::StopRun() { context_.converter.Stop(true); }
+
+void BatchController::StopRunForExit() {
+  stopping_for_exit_ = true;
+  StopRun();
+}
+
+void BatchController::TellProgress() {
+  if (task_shares_.empty()) return;
+  double done = 0;
+  for (const double share : task_shares_) done += share;
+  const int left = static_cast<int>(std::count(task_ended_.begin(), task_ended_.end(), false));
+  const double share = done / static_cast<double>(task_shares_.size());
+  for (BatchObserver* observer : observers_) observer->BatchProgress(share, left);
+}
 
 void BatchController::ConverterProgress(TCustomMediaConverter* /*Sender*/,
                                         engine::TProgressInfo* AProgressInfo) {
@@ -236,6 +288,15 @@ void BatchController::ConverterProgress(TCustomMediaConverter* /*Sender*/,
                                                    context_.list.Row(row).Caption);
   if (labels.Percent >= 0) context_.list.SetProgress(row, std::to_string(labels.Percent) + "%");
   if (view_) view_->ShowProgress(labels);
+  if (task < static_cast<int>(task_shares_.size()) && !task_ended_[task]) {
+    task_begun_[task] = true;
+    if (labels.TotalDuration > 0) {
+      task_shares_[task] = std::clamp(
+          static_cast<double>(labels.CurrentDuration) / static_cast<double>(labels.TotalDuration),
+          0.0, 1.0);
+    }
+    TellProgress();
+  }
 }
 
 void BatchController::ConverterTerminate(TCustomMediaConverter* /*Sender*/,
@@ -255,9 +316,7 @@ void BatchController::TaskEnded(const engine::TTerminateInfo& info) {
   if (view_) view_->TaskEnded(info);
   const int tasks = static_cast<int>(checked_rows_.size());
   // A stopped or failed task keeps the last percentage it showed.
-  if (info.Finished && info.TaskIndex >= 0 && info.TaskIndex < tasks) {
-    context_.list.SetProgress(checked_rows_[info.TaskIndex], "100%");
-  }
+  if (info.TaskIndex >= 0 && info.TaskIndex < tasks) RecordTaskEnd(info);
   // The batch's last task may end before others that run beside it: the end-of-batch actions
   // wait for every task, and apply when the last one finished.
   if (static_cast<int>(task_ends_.size()) != tasks) return;
@@ -265,6 +324,29 @@ void BatchController::TaskEnded(const engine::TTerminateInfo& info) {
       std::any_of(task_ends_.begin(), task_ends_.end(),
                   [tasks](const auto& end) { return end.TaskIndex + 1 == tasks && end.Finished; });
   if (last_finished) LastTaskFinished();
+}
+
+void BatchController::RecordTaskEnd(const engine::TTerminateInfo& info) {
+  const int task = info.TaskIndex;
+  const int row = checked_rows_[task];
+  const bool begun = task < static_cast<int>(task_begun_.size()) && task_begun_[task];
+  if (task < static_cast<int>(task_ended_.size())) {
+    task_ended_[task] = true;
+    task_shares_[task] = 1.0;
+  }
+  if (info.Finished) {
+    context_.list.SetOutcome(row, RowOutcome::kFinished);
+  } else if (info.HasError && IsDiskFullError(info.ErrorMessage)) {
+    // The engine has removed what the file had written; the batch goes on, so that the files
+    // that still fit in what is left are converted.
+    context_.list.SetOutcome(row, RowOutcome::kFailed, DiskFullReason(info.ErrorMessage));
+  } else if (info.HasError) {
+    context_.list.SetOutcome(row, RowOutcome::kFailed, info.ErrorMessage);
+  } else if (!stopping_for_exit_) {
+    // A file the stop came to before it began was not converted, nor stopped.
+    context_.list.SetOutcome(row, begun ? RowOutcome::kStopped : RowOutcome::kNone);
+  }  // a file stopped because the program closes stays to be continued
+  TellProgress();
 }
 
 void BatchController::LastTaskFinished() {
@@ -276,9 +358,26 @@ void BatchController::LastTaskFinished() {
 }
 
 void BatchController::RunEnded() {
+  BatchSummary summary;
+  summary.total = static_cast<int>(checked_rows_.size());
+  summary.interrupted = stopping_for_exit_;
+  summary.output_folder = context_.settings.Folder(FolderSetting::kOutput);
+  for (const engine::TTerminateInfo& end : task_ends_) {
+    if (end.Finished) ++summary.converted;
+    if (end.HasError && end.TaskIndex >= 0 && end.TaskIndex < summary.total)
+      summary.failed.push_back(context_.list.Row(checked_rows_[end.TaskIndex]).Caption);
+  }
+  // Files the run never came to are part of no batch any more, unless the program closes.
+  if (!stopping_for_exit_) {
+    for (const int row : checked_rows_) {
+      if (context_.list.Row(row).Outcome == RowOutcome::kQueued)
+        context_.list.SetOutcome(row, RowOutcome::kNone);
+    }
+  }
   if (on_run_ended_) on_run_ended_();
   context_.converter.ClearTasks();
   running_ = false;
+  for (BatchObserver* observer : observers_) observer->BatchEnded(summary);
   if (view_) view_->Close();
 }
 

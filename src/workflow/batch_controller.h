@@ -14,9 +14,11 @@
 #include "platform/ini_file.h"
 #include "platform/shell.h"
 #include "workflow/app_settings.h"
+#include "workflow/batch_observer.h"
 #include "workflow/destination_name.h"
 #include "workflow/effects/frame_effects.h"
 #include "workflow/job_list.h"
+#include "workflow/output_room.h"
 #include "workflow/progress_view.h"
 
 namespace korvex::workflow {
@@ -46,6 +48,9 @@ struct BuiltTask {
   int64_t MediaLength = -1;
 };
 
+// Why a file that filled the disk failed, from the engine's message.
+std::string DiskFullReason(const std::string& error);
+
 // True when the job changes its frames: an adjustment away from neutral, or a watermark that
 // draws something.
 bool NeedsFrameEffects(const TlvFilesRecord& job);
@@ -64,6 +69,13 @@ class BatchController {
   void SetOnRunEnded(std::function<void()> handler) { on_run_ended_ = std::move(handler); }
   // Called before the tasks are built: the preview player must give up its file.
   void SetOnStopPreview(std::function<void()> handler) { on_stop_preview_ = std::move(handler); }
+  // Observers are told of the run's start, progress and end; each must outlive the controller
+  // or be removed first.
+  void AddObserver(BatchObserver* observer) { observers_.push_back(observer); }
+  void RemoveObserver(BatchObserver* observer) { std::erase(observers_, observer); }
+  // Where the free space of the output folder is learnt before Start (statvfs unless a test
+  // sets it).
+  void SetFreeSpaceProbe(FreeSpaceProbe probe) { free_space_ = std::move(probe); }
   // Gives each source's output path instead of the chosen "_(new)" names: the path is taken
   // exactly (ReserveGivenName), and a job whose output name is already taken is left out.
   void SetGivenOutputNames(std::function<std::string(const std::string& source)> name_of) {
@@ -79,11 +91,18 @@ class BatchController {
   // 0 means there is nothing to run. What the parameter builder raises ends the start with no task
   // or name left behind.
   int BuildTasks();
+  // Before the built tasks start: when the output folder has less room than their estimated
+  // sizes plus a margin, asks whether to start anyway, with both figures. False when the user
+  // said no; the caller clears the tasks then.
+  bool ConfirmRoom();
   // Starts the built tasks on worker threads, as many at once as the "simultaneous" setting
   // said when they were built. The picture of an earlier run is dropped.
   void StartRun();
   // Stops the run, waiting for the running task to end.
   void StopRun();
+  // Stops the run because the program closes: the files it had not finished (the ones it was
+  // converting included) stay marked for continuing at the next start.
+  void StopRunForExit();
   // True from StartRun until the run's final notice has been handled.
   bool Running() const { return running_; }
 
@@ -123,6 +142,10 @@ class BatchController {
   void TaskEnded(const engine::TTerminateInfo& info);
   void RunEnded();
   void LastTaskFinished();
+  // The task's row gets its outcome; a full disk may stop the run.
+  void RecordTaskEnd(const engine::TTerminateInfo& info);
+  void TellProgress();
+  int64_t EstimateOf(int task) const;
 
   BatchContext context_;
   ProgressView* view_ = nullptr;
@@ -147,6 +170,13 @@ class BatchController {
 
   // Main thread.
   std::vector<engine::TTerminateInfo> task_ends_;
+  std::vector<BatchObserver*> observers_;
+  FreeSpaceProbe free_space_ = FolderFreeBytes;
+  // Per task: the share converted (0..1), and whether it has begun or ended.
+  std::vector<double> task_shares_;
+  std::vector<bool> task_begun_;
+  std::vector<bool> task_ended_;
+  bool stopping_for_exit_ = false;
   engine::Bitmap24 preview_;
   double preview_pixel_shape_ = 1.0;
   std::atomic<bool> running_{false};

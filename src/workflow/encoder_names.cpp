@@ -38,6 +38,10 @@ constexpr Mapping kVideoEncoders[] = {
     {"mjpeg", "mjpeg"},
     {"svq1", "svq1"},
     {"zlib", "zlib"},
+    {"h265", "libx265"},
+    {"vp9", "libvpx-vp9"},
+    {"av1", "libsvtav1"},
+    {"gif", "gif"},
 };
 
 constexpr Mapping kAudioEncoders[] = {
@@ -69,6 +73,7 @@ constexpr Mapping kAudioEncoders[] = {
     {"pcm_alaw", "pcm_alaw"},
     {"adpcm_ms", "adpcm_ms"},
     {"adpcm_ima_wav", "adpcm_ima_wav"},
+    {"opus", "libopus"},
 };
 
 template <size_t N>

@@ -14,6 +14,7 @@ constexpr const char* kGroupNames[] = {
     "Quick Time Video - MOV",
     "General Video formates",
     "General Audio formates",
+    "Web and Device Video formats",
 };
 
 constexpr Entry kFormats[] = {
@@ -35,6 +36,12 @@ constexpr Entry kFormats[] = {
     {2, 4, "WAV - Waveform Audio (*.wav)"},
     {2, 5, "OGG Vorbis Audio Codec (*.ogg)"},
     {2, 6, "AC-3 Audio Codec (*.ac3)"},
+    {2, 7, "Opus Audio (*.opus)"},
+    {2, 8, "FLAC Lossless Audio (*.flac)"},
+    {3, 0, "H.265/HEVC Video (*.mp4)"},
+    {3, 1, "WebM VP9 Video (*.webm)"},
+    {3, 2, "AV1 Video (*.webm)"},
+    {3, 3, "Animated GIF (*.gif)"},
 };
 
 const std::string kNone;

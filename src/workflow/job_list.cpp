@@ -9,6 +9,10 @@ JobListObserver& JobList::Observer() const {
   return observer_ ? *observer_ : none;
 }
 
+void JobList::Changed() const {
+  if (on_changed_) on_changed_();
+}
+
 bool JobList::Contains(const std::string& path) const {
   return std::any_of(rows_.begin(), rows_.end(),
                      [&](const JobRow& row) { return row.Caption == path; });
@@ -19,6 +23,7 @@ int JobList::Append(JobRow row) {
   rows_.push_back(std::move(row));
   const int index = Count() - 1;
   Observer().RowAdded(index);
+  Changed();
   return index;
 }
 
@@ -32,16 +37,31 @@ void JobList::Select(int row) {
 void JobList::SetChecked(int row, bool checked) {
   rows_.at(row).Checked = checked;
   Observer().RowChanged(row);
+  Changed();
 }
 
 void JobList::SetProgress(int row, std::string progress) {
   rows_.at(row).Progress = std::move(progress);
   Observer().RowChanged(row);
+  Changed();
 }
 
 void JobList::SetTrimmedLength(int row, std::string seconds) {
   rows_.at(row).TrimmedLength = std::move(seconds);
   Observer().RowChanged(row);
+  Changed();
+}
+
+void JobList::SetOutcome(int row, RowOutcome outcome, std::string reason) {
+  JobRow& changed = rows_.at(row);
+  changed.Outcome = outcome;
+  changed.OutcomeReason = std::move(reason);
+  // A row a new batch takes shows no progress of an earlier one.
+  if (outcome == RowOutcome::kQueued) changed.Progress.clear();
+  if (outcome == RowOutcome::kFinished) changed.Progress = "100%";
+  if (outcome == RowOutcome::kFailed) changed.Progress = "Failed";
+  Observer().RowChanged(row);
+  Changed();
 }
 
 std::vector<int> JobList::CheckedRows() const {
@@ -62,6 +82,7 @@ bool JobList::RemoveSelected() {
   selected_ = std::min(removed, Count() - 1);
   observer.SelectionChanged(selected_);
   if (rows_.empty()) observer.Emptied();
+  Changed();
   return true;
 }
 
@@ -77,6 +98,7 @@ void JobList::Clear() {
     observer.SelectionChanged(-1);
   }
   observer.Emptied();
+  Changed();
 }
 
 }  // namespace korvex::workflow

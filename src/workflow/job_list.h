@@ -22,6 +22,16 @@ inline constexpr JobListColumn kJobListColumns[] = {
     {"Destination File", 120}, {"Progress", 60},
 };
 
+// How a row fared in the batches it was part of.
+enum class RowOutcome {
+  kNone,      // not part of a batch yet, or the batch ended before its turn
+  kQueued,    // part of a batch that has not converted it yet: a batch that was interrupted
+              // (the program closed, killed, the power lost) leaves it so
+  kFinished,  // converted
+  kFailed,    // the conversion failed; the reason says why
+  kStopped,   // the user stopped it while it converted
+};
+
 struct JobRow {
   std::string Caption;        // the source's full path
   std::string Length;         // the source's length in whole seconds
@@ -29,6 +39,8 @@ struct JobRow {
   std::string Destination;    // the file name proposed for the output
   std::string Progress;       // empty until converted, then "n%"
   bool Checked = true;        // only checked rows are converted
+  RowOutcome Outcome = RowOutcome::kNone;
+  std::string OutcomeReason;  // why a failed row failed
   // Owned by the row; its address stays the same while the row lives, so that a dialog may
   // hold it.
   std::unique_ptr<TlvFilesRecord> Record;
@@ -71,6 +83,9 @@ class JobList {
   void SetChecked(int row, bool checked);
   void SetProgress(int row, std::string progress);
   void SetTrimmedLength(int row, std::string seconds);
+  // The outcome with its reason; the Progress column shows a failure as "Failed", and is
+  // emptied for a row a batch takes.
+  void SetOutcome(int row, RowOutcome outcome, std::string reason = {});
 
   // The indexes of the checked rows in list order.
   std::vector<int> CheckedRows() const;
@@ -82,14 +97,19 @@ class JobList {
   void Clear();
 
   void SetObserver(JobListObserver* observer) { observer_ = observer; }
+  // Called after every change of the rows (not of the selection), besides the observer: the
+  // list's keeper writes it to disk then.
+  void SetOnChanged(std::function<void()> handler) { on_changed_ = std::move(handler); }
 
  private:
   // The observer, or one that ignores every change.
   JobListObserver& Observer() const;
+  void Changed() const;
 
   std::vector<JobRow> rows_;
   int selected_ = -1;
   JobListObserver* observer_ = nullptr;
+  std::function<void()> on_changed_;
 };
 
 }  // namespace korvex::workflow

@@ -50,9 +50,10 @@ constexpr std::string_view kVideoContainers[] = {
 };
 // Encoders the engine is given by the stored name; others leave the container's default.
 constexpr std::string_view kNamedVideoEncoders[] = {
-    "mpeg4",   "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
-    "huffyuv", "dvvideo", "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
-    "ljpeg",   "mjpeg",   "svq1",       "zlib",       "wmv1",    "wmv2",
+    "mpeg4",     "libxvid", "mpeg1video", "mpeg2video", "msmpeg4",   "msmpeg4v1",
+    "msmpeg4v2", "huffyuv", "dvvideo",    "rawvideo",   "h263p",     "h263",
+    "rv10",      "rv20",    "ljpeg",      "mjpeg",      "svq1",      "zlib",
+    "wmv1",      "wmv2",    "libx265",    "libvpx-vp9", "libsvtav1", "gif",
 };
 
 template <size_t N>
@@ -101,6 +102,7 @@ class Builder {
     } else {
       BuildVideo();
     }
+    ApplyVideoOptions();
     ApplyThreads();
   }
 
@@ -198,11 +200,37 @@ class Builder {
     }
     PixelShapes pixels;
     const FrameSizes sizes = OutputFrame(source, pixels);
-    const std::string filter = FitPicture(job_, sizes, output_, pixels);
+    AddPictureFilter(FitPicture(job_, sizes, output_, pixels));
+    // The format's own filter comes last: it works on the pictures as they are written.
+    AddPictureFilter(std::string(platform::Trim(profile_.Value("PictureFilter", ""))));
+  }
+
+  void AddPictureFilter(const std::string& filter) {
     if (output_.VideoFilters.empty()) {
       output_.VideoFilters = filter;
     } else if (!filter.empty()) {
       output_.VideoFilters += "," + filter;
+    }
+  }
+
+  // The options a format always writes its pictures with ("VideoOptions": name=value pairs
+  // separated by blanks) go to the engine as option lines; a job without pictures leaves them
+  // out, since no video encoder would take them.
+  void ApplyVideoOptions() {
+    const std::string text = profile_.Value("VideoOptions", "");
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const size_t blank = rest.find(' ');
+      const std::string_view pair = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      if (pair.empty()) continue;
+      if (pair.find('=') == std::string_view::npos || pair.front() == '=') {
+        throw BadStoredValue(InFormatProfile(profile_.Section()), "VideoOptions", text,
+                             "name=value pairs separated by blanks");
+      }
+      if (output_.DisableVideo) continue;
+      if (!output_.ExtOptions.empty()) output_.ExtOptions += "\n";
+      output_.ExtOptions += std::string(pair);
     }
   }
 

@@ -41,6 +41,7 @@ struct TlvFilesRecord {
   // The crop dialog's "Process Added Text" / "Process Added Image" check boxes.
   bool ProcessText = false;
   bool ProcessImage = false;
+  bool operator==(const TlvFilesRecord&) const = default;
 };
 
 // The record of a newly added source. Its picture fit is the one the user stored for the

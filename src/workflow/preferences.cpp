@@ -23,6 +23,8 @@ Preferences LoadPreferences(AppSettings& settings) {
   const int priority = settings.Priority();
   shown.priority = priority >= 0 && priority <= kLowestPriorityIndex ? priority : kNormalPriority;
   shown.files_at_once = std::clamp(settings.Simultaneous(), 1, MostFilesAtOnce());
+  shown.keep_awake = settings.KeepAwake();
+  shown.notify_when_done = settings.NotifyWhenDone();
   return shown;
 }
 
@@ -44,6 +46,8 @@ void SavePreferences(AppSettings& settings, const Preferences& preferences) {
   if (preferences.jpg_quality > 0)
     ini.WriteInteger(kSettingsSection, "jpgCmp", preferences.jpg_quality);
   settings.SetPriority(preferences.priority);
+  ini.WriteBool(kSettingsSection, "keepAwake", preferences.keep_awake);
+  ini.WriteBool(kSettingsSection, "notifyDone", preferences.notify_when_done);
   settings.SetSimultaneous(preferences.files_at_once);
 }
 

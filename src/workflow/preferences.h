@@ -25,6 +25,8 @@ struct Preferences {
   int jpg_quality = kDefaultButtonJpgQuality;
   int priority = kNormalPriority;
   int files_at_once = 1;
+  bool keep_awake = true;        // no sleep while a batch converts
+  bool notify_when_done = true;  // a desktop notification when a batch ends unseen
 };
 
 // The most files a batch may convert at once: one for each processor, at least one.
@@ -39,12 +41,12 @@ int MostFilesAtOnce();
 Preferences LoadPreferences(AppSettings& settings);
 
 // What the Default button proposes: the default folder, full size, BMP, quality 20, Normal
-// priority and one file at a time.
+// priority, one file at a time, kept awake and notified.
 Preferences DefaultPreferences();
 
 // Writes every key in this order: the snapshot folder (the default folder when empty), BMP,
-// JPG, full size, small size, the quality when above 0, the priority, and last the number of
-// files at once.
+// JPG, full size, small size, the quality when above 0, the priority, the two desktop choices,
+// and last the number of files at once.
 void SavePreferences(AppSettings& settings, const Preferences& preferences);
 
 }  // namespace korvex::workflow

@@ -22,6 +22,7 @@ struct TWmFont {
   int Size = 12;       // points, at 96 dots per inch of the frame
   uint32_t Style = 0;  // TFontStyle bits
   uint32_t Color = 0;  // 0x00BBGGRR
+  bool operator==(const TWmFont&) const = default;
 };
 
 // Kinds of watermark.
@@ -51,6 +52,7 @@ struct TWmRec {
   // Whole seconds of source time, both ends included.
   int32_t StartSec = 0;
   int32_t EndSec = 0;
+  bool operator==(const TWmRec&) const = default;
 };
 
 }  // namespace korvex::workflow

@@ -150,5 +150,69 @@ TEST_F(RectTrackerDragTest, MouseEventsFireAfterTheTrackersOwnHandling) {
   EXPECT_EQ(log, expected);
 }
 
+TEST_F(RectTrackerDragTest, KeysMoveOrResizeItAsADragDoes) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QRect bounds;
+  };
+  // Each from (100, 100, 65 x 65).
+  const Case cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, {99, 100, 65, 65}},
+      {Qt::Key_Down, Qt::NoModifier, {100, 101, 65, 65}},
+      {Qt::Key_Right, Qt::ControlModifier, {110, 100, 65, 65}},
+      {Qt::Key_PageUp, Qt::NoModifier, {100, 90, 65, 65}},
+      {Qt::Key_PageDown, Qt::NoModifier, {100, 110, 65, 65}},
+      {Qt::Key_Right, Qt::ShiftModifier, {100, 100, 66, 65}},
+      {Qt::Key_Up, Qt::ShiftModifier, {100, 100, 65, 64}},
+      {Qt::Key_Home, Qt::NoModifier, {100, 100, 65, 65}},
+  };
+  tracker_->setFocus();
+  for (const Case& c : cases) {
+    tracker_->SetBounds(100, 100, 65, 65);
+    std::vector<std::string> log;
+    tracker_->OnMouseDown = [&](QWidget*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+      log.push_back("down " + std::to_string(button) + " zone " +
+                    std::to_string(static_cast<int>(tracker_->TrackerZone())));
+    };
+    tracker_->OnMouseMove = [&](QWidget*, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+      log.push_back("move " + Text(tracker_->geometry()));
+    };
+    tracker_->OnMouseUp = [&](QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+      log.push_back("up zone " + std::to_string(static_cast<int>(tracker_->TrackerZone())));
+    };
+    tracker_->OnChange = [&](TCustomRectTracker*, const QRect& rect) {
+      log.push_back("change " + Text(rect));
+    };
+    QTest::keyClick(tracker_, c.key, c.modifiers);
+    SCOPED_TRACE("key " + std::to_string(c.key));
+    EXPECT_EQ(tracker_->geometry(), c.bounds) << Text(tracker_->geometry());
+    if (c.bounds == QRect(100, 100, 65, 65)) {
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    const bool resize = c.modifiers & Qt::ShiftModifier;
+    const std::vector<std::string> expected = {
+        "down 1 zone " + std::to_string(static_cast<int>(resize ? TTrackerZone::tzBottomRight
+                                                                : TTrackerZone::tzMove)),
+        "move " + Text(c.bounds), "up zone 0", "change " + Text(c.bounds.adjusted(2, 2, -2, -2))};
+    EXPECT_EQ(log, expected);
+  }
+}
+
+TEST_F(RectTrackerDragTest, TheFocusedTrackerFillsItsHandles) {
+  QWidget other(&window_);
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.setGeometry(0, 0, 20, 20);
+  other.show();
+  other.setFocus();
+  const QImage unfocused = Snapshot(*tracker_);
+  tracker_->setFocus();
+  const QImage focused = Snapshot(*tracker_);
+  EXPECT_EQ(ColourAt(unfocused, {2, 2}), Hex(Qt::black));
+  EXPECT_EQ(ColourAt(focused, {2, 2}), Hex(Qt::white));
+  EXPECT_EQ(ColourAt(focused, {0, 0}), Hex(Qt::black));
+}
+
 }  // namespace
 }  // namespace korvex::controls

@@ -288,5 +288,48 @@ TEST_F(TrackBarInputTest, TheFocusedBarKeepsTheArrowKeysAndTabLeavesIt) {
   EXPECT_EQ(focus, expected);
 }
 
+TEST_F(TrackBarInputTest, KeyStepsAreToldAsADragThatEndsWhenTheKeysRest) {
+  TTrackBar2& bar = AddBar();
+  bar.SetMax(10);
+  std::vector<std::string> log;
+  bar.OnKeyStepBegin = [&log](TTrackBar2* sender) {
+    log.push_back("begin at " + std::to_string(sender->PositionL()));
+  };
+  bar.OnKeyStepEnd = [&log](TTrackBar2* sender) {
+    log.push_back("end at " + std::to_string(sender->PositionL()));
+  };
+  Show();
+  bar.setFocus();
+  QTest::keyClick(&bar, Qt::Key_Right);
+  QTest::keyClick(&bar, Qt::Key_PageUp);
+  QTest::keyClick(&bar, Qt::Key_Home);  // not a step
+  EXPECT_TRUE(bar.KeyStepping());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.KeyStepping(); }));
+  bar.SetPositionL(10);
+  QTest::keyClick(&bar, Qt::Key_Up);  // at the end already: nothing moved, nothing told
+  EXPECT_FALSE(bar.KeyStepping());
+  QTest::keyClick(&bar, Qt::Key_PageDown);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.KeyStepping(); }));
+  EXPECT_EQ(log, (std::vector<std::string>{"begin at 1", "end at 3", "begin at 8", "end at 8"}));
+}
+
+TEST_F(TrackBarInputTest, TheFocusedBarShowsAFocusMarkAlongItsEdge) {
+  TTrackBar2& bar = AddBar({200, 40});
+  TTrackBar2& other = AddBar({200, 40});
+  other.move(0, 100);
+  Show();
+  other.setFocus();
+  const QImage unfocused = Snapshot(bar);
+  bar.setFocus();
+  const QImage focused = Snapshot(bar);
+  // The mark: black with white dots on every side; the bar's middle stays as it was.
+  for (const QPoint at : {QPoint(100, 0), QPoint(0, 20), QPoint(199, 20), QPoint(100, 39)}) {
+    const std::string colour = ColourAt(focused, at);
+    EXPECT_TRUE(colour == Hex(Qt::black) || colour == Hex(Qt::white)) << at.x() << ", " << at.y();
+  }
+  EXPECT_NE(unfocused, focused);
+  EXPECT_EQ(unfocused.copy(2, 2, 196, 36), focused.copy(2, 2, 196, 36));
+}
+
 }  // namespace
 }  // namespace korvex::controls

@@ -43,11 +43,12 @@ TEST_F(AppPathsTest, PicturesAreFoundBesideTheFormatIni) {
   EXPECT_EQ(DataFilePath("skin/no-such-picture.png"), "");
 }
 
+// The formats it lacks are added after it (see format_ini_upgrade_test); its own lines stay.
 TEST_F(AppPathsTest, ExistingFormatIniIsNotOverwritten) {
   const std::string copy = AppData() + "/" + kFormatIniName;
   WriteFile(copy, "[Mine]\nedited=1\n");
   EXPECT_EQ(AppDataFolder(), AppData() + "/");
-  EXPECT_EQ(ReadFile(copy), "[Mine]\nedited=1\n");
+  EXPECT_TRUE(ReadFile(copy).starts_with("[Mine]\nedited=1\n")) << ReadFile(copy);
 }
 
 TEST_F(AppPathsTest, OutputFoldersLieInHome) {

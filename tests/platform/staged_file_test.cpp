@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -239,6 +241,27 @@ TEST_F(StagedFileTest, ARunningStagedFileSurvivesCleaners) {
   ASSERT_TRUE(file.StillThere());
   EXPECT_EQ(file.Publish(), 0);
   EXPECT_EQ(ReadFile(Root() + "/clip.mp4"), "converted");
+}
+
+// A cleaner running beside a conversion that is just starting never takes its temporary file,
+// nor the name that file leads to: another run would otherwise be given the same name, and one
+// of the two outputs would be lost.
+TEST_F(StagedFileTest, AStartingStagedFileSurvivesACleanerRunningBeside) {
+  std::atomic<bool> done{false};
+  std::thread cleaner([&] {
+    while (!done) RemoveStaleStagedFiles(Root());
+  });
+  const std::string final_path = Root() + "/clip.mp4";
+  int lost = 0;
+  for (int i = 0; i < 3000; ++i) {
+    StagedFile file;
+    ASSERT_EQ(file.Begin(final_path), 0);
+    if (!fs::exists(final_path) || !file.StillThere()) ++lost;
+    file.Discard();
+  }
+  done = true;
+  cleaner.join();
+  EXPECT_EQ(lost, 0);
 }
 
 }  // namespace

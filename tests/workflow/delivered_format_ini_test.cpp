@@ -156,7 +156,7 @@ TEST_F(DeliveredFormatIniTest, EncodersAndContainersCanBeWrittenByTheseLibraries
     check("VideoEncoder", VideoEncoderForEntry);
     check("AudioEncoder", AudioEncoderForEntry);
     const bool audio_only = !profile.OptionList("VideoEncoder");
-    EXPECT_EQ(audio_only, code >= 200) << "the audio group has no video lists";
+    EXPECT_EQ(audio_only, code / 100 == 2) << "the audio group alone has no video lists";
   }
 }
 

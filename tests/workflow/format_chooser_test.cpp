@@ -25,19 +25,25 @@ TEST(ParseOptionListTest, SplitsAtEveryCommaAndKeepsEmptyEntries) {
   for (const Case& c : cases) EXPECT_EQ(ParseOptionList(c.text), c.entries) << c.text;
 }
 
-TEST(FormatCatalogueTest, HoldsTheEighteenFormatsUnderTheirCodes) {
+TEST(FormatCatalogueTest, HoldsItsFormatsUnderTheirCodes) {
   FormatCatalogue catalogue;
-  ASSERT_EQ(catalogue.GroupCount(), 3);
+  ASSERT_EQ(catalogue.GroupCount(), 4);
   EXPECT_EQ(catalogue.GroupName(0), "Quick Time Video - MOV");
   EXPECT_EQ(catalogue.GroupName(1), "General Video formates");
   EXPECT_EQ(catalogue.GroupName(2), "General Audio formates");
+  EXPECT_EQ(catalogue.GroupName(3), "Web and Device Video formats");
   EXPECT_EQ(catalogue.FormatCodes(0), std::vector<int32_t>{0});
   EXPECT_EQ(catalogue.FormatCodes(1),
             (std::vector<int32_t>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
-  EXPECT_EQ(catalogue.FormatCodes(2), (std::vector<int32_t>{200, 201, 202, 203, 204, 205, 206}));
+  EXPECT_EQ(catalogue.FormatCodes(2),
+            (std::vector<int32_t>{200, 201, 202, 203, 204, 205, 206, 207, 208}));
+  EXPECT_EQ(catalogue.FormatCodes(3), (std::vector<int32_t>{300, 301, 302, 303}));
   EXPECT_EQ(catalogue.NameOfCode(108), "DV - NTSC -Digital Video Format (*.dv)");
   EXPECT_EQ(catalogue.NameOfCode(203), "WMA - Windows Meida Audio (*.wma)");
-  for (int32_t missing : {1, 110, 207, 251, 5099, -1}) {
+  EXPECT_EQ(catalogue.NameOfCode(208), "FLAC Lossless Audio (*.flac)");
+  EXPECT_EQ(catalogue.NameOfCode(300), "H.265/HEVC Video (*.mp4)");
+  EXPECT_EQ(catalogue.NameOfCode(303), "Animated GIF (*.gif)");
+  for (int32_t missing : {1, 110, 209, 251, 304, 5099, -1}) {
     EXPECT_EQ(catalogue.NameOfCode(missing), std::nullopt) << missing;
   }
   EXPECT_EQ(catalogue.GroupName(51), "");
@@ -73,12 +79,12 @@ class FormatChooserTest : public testing::TempEnvironment {
   }
 };
 
-TEST_F(FormatChooserTest, WithoutStoredStatesAllThreeGroupsAreCollapsed) {
+TEST_F(FormatChooserTest, WithoutStoredStatesAllGroupsAreCollapsed) {
   AppSettings settings(IniPath());
   TFormatChooser chooser(ChooserVariant::kMainWindow, settings);
   chooser.FillFormatChooser();
-  ASSERT_EQ(chooser.Rows().size(), 3u);
-  for (int32_t group = 0; group < 3; ++group) {
+  ASSERT_EQ(chooser.Rows().size(), 4u);
+  for (int32_t group = 0; group < 4; ++group) {
     EXPECT_EQ(chooser.Rows()[group].info, (TItemInfo{false, true, true, group}));
   }
   EXPECT_EQ(chooser.FieldText(), "Apple iPod Video MPEG-4 Movie (*.mp4)");
@@ -91,24 +97,26 @@ TEST_F(FormatChooserTest, ExpandingAndCollapsingInsertsAndRemovesExactlyTheGroup
   settings.SetGroupCollapsed(2, false);
   TFormatChooser chooser(ChooserVariant::kMainWindow, settings);
   chooser.FillFormatChooser();
-  EXPECT_EQ(Codes(chooser), (std::vector<int32_t>{0, 1, 2, 200, 201, 202, 203, 204, 205, 206}));
+  EXPECT_EQ(Codes(chooser),
+            (std::vector<int32_t>{0, 1, 2, 200, 201, 202, 203, 204, 205, 206, 207, 208, 3}));
 
   chooser.PressRow(1, 5);  // the glyph of "General Video formates"
   EXPECT_EQ(Codes(chooser),
-            (std::vector<int32_t>{0,   1,   100, 101, 102, 103, 104, 105, 106, 107,
-                                  108, 109, 2,   200, 201, 202, 203, 204, 205, 206}));
+            (std::vector<int32_t>{0, 1,   100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
+                                  2, 200, 201, 202, 203, 204, 205, 206, 207, 208, 3}));
   EXPECT_FALSE(chooser.Rows()[1].info.Collapsed);
   EXPECT_EQ(chooser.Rows()[2].text, "MPEG-1 Video (*.mpg)");
   EXPECT_TRUE(chooser.Rows()[2].info.IsFormat);
 
   chooser.DoubleClickRow(1);
-  EXPECT_EQ(Codes(chooser), (std::vector<int32_t>{0, 1, 2, 200, 201, 202, 203, 204, 205, 206}));
+  EXPECT_EQ(Codes(chooser),
+            (std::vector<int32_t>{0, 1, 2, 200, 201, 202, 203, 204, 205, 206, 207, 208, 3}));
   EXPECT_TRUE(chooser.Rows()[1].info.Collapsed);
 
   chooser.PressRow(1, 20);  // right of the glyph: a header is not toggled by a press
   EXPECT_TRUE(chooser.Rows()[1].info.Collapsed);
   chooser.ToggleGroup(3);  // a format row ignores the toggle
-  EXPECT_EQ(chooser.Rows().size(), 10u);
+  EXPECT_EQ(chooser.Rows().size(), 13u);
 }
 
 TEST_F(FormatChooserTest, SelectionFollowsItsRowWhenGroupsChange) {
@@ -185,8 +193,8 @@ TEST_F(FormatChooserTest, OpeningAndClosingTheList) {
   EXPECT_EQ(chooser.Selected(), 1u);
   EXPECT_EQ(chooser.FieldText(), "Apple iPod Video MPEG-4 Movie (*.mp4)");
   EXPECT_EQ(pointer_moves, std::vector<size_t>{1});
-  EXPECT_EQ(chooser.ListHeight(), 100);
-  EXPECT_EQ(chooser.ListTop(), 400);
+  EXPECT_EQ(chooser.ListHeight(), 120);
+  EXPECT_EQ(chooser.ListTop(), 380);
   chooser.ClickField();
   EXPECT_FALSE(chooser.ListVisible());
 
@@ -195,8 +203,8 @@ TEST_F(FormatChooserTest, OpeningAndClosingTheList) {
   chooser.HoverRow(3);
   EXPECT_EQ(chooser.Selected(), 3u);
   chooser.PressRow(2, 2);  // expand the video group: the geometry follows
-  EXPECT_EQ(chooser.ListHeight(), 300);
-  EXPECT_EQ(chooser.ListTop(), 200);
+  EXPECT_EQ(chooser.ListHeight(), 320);
+  EXPECT_EQ(chooser.ListTop(), 180);
   chooser.HideList();
   EXPECT_FALSE(chooser.ListVisible());
 
@@ -204,7 +212,7 @@ TEST_F(FormatChooserTest, OpeningAndClosingTheList) {
   chooser.SetFieldEdges(0, 21);
   chooser.DoubleClickField();
   EXPECT_TRUE(chooser.ListVisible());
-  EXPECT_EQ(chooser.ListTop(), 200);
+  EXPECT_EQ(chooser.ListTop(), 180);
   EXPECT_EQ(pointer_moves.size(), 1u);
 }
 
@@ -214,11 +222,11 @@ TEST_F(FormatChooserTest, RefillStartsFromTheSavedStates) {
   chooser.FillFormatChooser();
   chooser.ToggleGroup(0);
   chooser.FillFormatChooser();
-  EXPECT_EQ(chooser.Rows().size(), 3u) << "unsaved states are dropped";
+  EXPECT_EQ(chooser.Rows().size(), 4u) << "unsaved states are dropped";
   chooser.ToggleGroup(0);
   chooser.SaveGroupStates();
   chooser.FillFormatChooser();
-  EXPECT_EQ(Codes(chooser), (std::vector<int32_t>{0, 0, 1, 2}));
+  EXPECT_EQ(Codes(chooser), (std::vector<int32_t>{0, 0, 1, 2, 3}));
 }
 
 }  // namespace

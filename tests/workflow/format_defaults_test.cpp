@@ -148,7 +148,7 @@ TEST_F(FormatDefaultsIniTest, EntriesAndTheValuesOkStoresForThem) {
        }),
        "paraVideoEncoder", "libxvid"},
       {with([](FormatChoices& c) {
-         c.video_encoder = {0, "VP9"};
+         c.video_encoder = {0, "THEORA"};
        }),
        "paraVideoEncoder", std::nullopt},
       {with([](FormatChoices& c) {
@@ -156,7 +156,7 @@ TEST_F(FormatDefaultsIniTest, EntriesAndTheValuesOkStoresForThem) {
        }),
        "paraAudioEncoder", "libopencore_amrnb"},
       {with([](FormatChoices& c) {
-         c.audio_encoder = {0, "Opus"};
+         c.audio_encoder = {0, "Speex"};
        }),
        "paraAudioEncoder", std::nullopt},
       {with([](FormatChoices& c) {
@@ -227,7 +227,7 @@ TEST_F(FormatDefaultsIniTest, WritingKeepsTheKeysItDoesNotWrite) {
   const platform::IniFile format_ini(FormatIniPath());
   platform::IniFile app_ini(AppIniPath());
   FormatChoices choices;
-  choices.video_encoder = {0, "VP9"};
+  choices.video_encoder = {0, "THEORA"};
   choices.volume = {8, "225%"};
   choices.video_size = {3, "640x480"};
   WriteConfirmedChoices(app_ini, FormatProfile(format_ini, 5), "Five", choices);

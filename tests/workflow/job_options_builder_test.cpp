@@ -1000,5 +1000,39 @@ TEST_F(JobOptionsBuilderTest, FrameRateAndSoundOfAVideoConversion) {
   }
 }
 
+// A format's own options go to the engine as option lines after the user's values, and its
+// picture filter follows the fit to the frame; a job without pictures takes neither, and a
+// value that holds no name=value pairs stops the start with the reason.
+TEST_F(JobOptionsBuilderTest, TheProfilesVideoOptionsAndFilterFollowTheUsersValues) {
+  SetProfile(std::string(kVideoProfile) +
+             "VideoOptions=vtag=hvc1  pix_fmt=yuv420p\n"
+             "PictureFilter=split[a][b];[a]palettegen[p];[b][p]paletteuse\n");
+  SetUserSection("paraVideoEncoder=libx265\nparaVideoSize=640x360\nparaZoom=lbox\n");
+  const Built video = Build(SamplePath(Sample::kAviMpeg4Mp3), Job("lbox"));
+  EXPECT_EQ(video.output.VideoCodec, "libx265");
+  EXPECT_NE(video.output.ExtOptions.find("vtag=hvc1\npix_fmt=yuv420p"), std::string::npos)
+      << video.output.ExtOptions;
+  EXPECT_TRUE(video.output.VideoFilters.starts_with("pad=") ||
+              video.output.VideoFilters.starts_with("scale="))
+      << video.output.VideoFilters;
+  EXPECT_TRUE(video.output.VideoFilters.ends_with(",split[a][b];[a]palettegen[p];[b][p]paletteuse"))
+      << video.output.VideoFilters;
+
+  const Built sound = Build(SamplePath(Sample::kM4aAudioOnly), Job("lbox"));
+  EXPECT_TRUE(sound.output.DisableVideo);
+  EXPECT_EQ(sound.output.ExtOptions.find("vtag"), std::string::npos) << sound.output.ExtOptions;
+
+  for (const char* bad : {"vtag", "=hvc1", "preset=fast vtag"}) {
+    SCOPED_TRACE(bad);
+    SetProfile(std::string(kVideoProfile) + "VideoOptions=" + bad + "\n");
+    try {
+      Build(SamplePath(Sample::kAviMpeg4Mp3), Job("lbox"));
+      ADD_FAILURE() << "no error";
+    } catch (const JobOptionsError& error) {
+      EXPECT_NE(std::string(error.what()).find("VideoOptions"), std::string::npos) << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvex::workflow

@@ -93,6 +93,7 @@ TEST_F(PreferencesTest, SavingWritesEveryKeyInItsOrderWithTheFilesAtOnceLast) {
   chosen.jpg_quality = 64;
   chosen.priority = 0;
   chosen.files_at_once = 2;
+  chosen.notify_when_done = false;
   SavePreferences(*settings_, chosen);
   EXPECT_EQ(ReadFile(settings_->Ini().Path()),
             "[settings]\n"
@@ -100,7 +101,7 @@ TEST_F(PreferencesTest, SavingWritesEveryKeyInItsOrderWithTheFilesAtOnceLast) {
                 platform::DefaultOutputFolder() +
                 "\n"
                 "snapBmp=1\nsnapJpg=1\nsnapFullSize=1\nsnapSmallSize=1\njpgCmp=64\npriority=0\n"
-                "simultaneous=2\n");
+                "keepAwake=1\nnotifyDone=0\nsimultaneous=2\n");
 }
 
 TEST_F(PreferencesTest, DefaultsProposeOneFullBmpAtQualityTwenty) {

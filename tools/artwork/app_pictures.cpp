@@ -47,9 +47,29 @@ void PaintMediaFile(QPainter& p, const QRectF& r) {
 
 }  // namespace
 
+namespace {
+int drawing_scale = 1;
+
+QImage Scaled(int width, int height, QImage::Format format) {
+  QImage image(width * drawing_scale, height * drawing_scale, format);
+  // A painter on the picture then works in layout units.
+  image.setDevicePixelRatio(drawing_scale);
+  return image;
+}
+}  // namespace
+
+void SetDrawingScale(int scale) { drawing_scale = scale; }
+int DrawingScale() { return drawing_scale; }
+
 QImage Blank(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  QImage image = Scaled(width, height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
+  return image;
+}
+
+QImage Sheet(int width, int height, const QColor& colour) {
+  QImage image = Scaled(width, height, QImage::Format_RGB32);
+  image.fill(colour);
   return image;
 }
 
@@ -80,8 +100,7 @@ QImage AppIcon(int size) {
 }
 
 QImage EmptyListHint() {
-  QImage image(300, 200, QImage::Format_RGB32);
-  image.fill(kPaper);
+  QImage image = Sheet(300, 200, kPaper);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   // The drop zone: a dashed tray that the files fall into.
@@ -119,13 +138,13 @@ QImage EmptyListHint() {
 }
 
 QImage SplashCover() {
-  QImage image(399, 239, QImage::Format_RGB32);
+  QImage image = Sheet(399, 239, kNavy);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient sky(0, 0, 0, 239);
   sky.setColorAt(0, kBlue);
   sky.setColorAt(1, kNavy);
-  p.fillRect(image.rect(), sky);
+  p.fillRect(QRectF(0, 0, 399, 239), sky);
   // A film strip running across the bottom.
   p.fillRect(QRectF(0, 186, 399, 34), QColor(0, 0, 70));
   p.setPen(Qt::NoPen);

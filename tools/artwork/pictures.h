@@ -20,8 +20,14 @@ inline const QColor kGreen(52, 160, 84);
 inline const QColor kRed(204, 58, 48);
 inline const QColor kPaper(250, 251, 254);
 
-// A transparent ARGB picture of the given size.
+// The scale pictures are drawn at: 1, or 2 for the twins that screens at twice the scale use.
+// Sizes stay in layout units; a picture's pixels are its size times the scale.
+void SetDrawingScale(int scale);
+int DrawingScale();
+
+// A transparent ARGB picture, and an opaque one filled with `colour`, of the given size.
 QImage Blank(int width, int height);
+QImage Sheet(int width, int height, const QColor& colour);
 
 // A white sheet of paper whose top right corner is folded by `fold`, outlined with `pen`.
 void PaintFoldedSheet(QPainter& p, const QRectF& r, qreal fold, const QPen& pen);

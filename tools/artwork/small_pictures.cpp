@@ -57,6 +57,21 @@ void PaintNotes(QPainter& p) {
   p.drawLine(QPointF(8.2, 5), QPointF(17.2, 3));
 }
 
+// A phone lying on its side, playing a video: the devices and browsers today's formats are
+// for.
+void PaintPhone(QPainter& p) {
+  p.setPen(Outline(kNavy, 1.2));
+  p.setBrush(kNavy);
+  p.drawRoundedRect(QRectF(1.5, 4.5, 17, 11), 2.5, 2.5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBlue);
+  p.drawRect(QRectF(4, 6, 12, 8));
+  p.setBrush(kLightBlue);
+  p.drawEllipse(QPointF(17, 10), 0.8, 0.8);
+  p.setBrush(kOrange);
+  p.drawPolygon(QPolygonF({QPointF(8.3, 7.4), QPointF(12.3, 10), QPointF(8.3, 12.6)}));
+}
+
 }  // namespace
 
 QImage GroupIcon(int group) {
@@ -66,6 +81,7 @@ QImage GroupIcon(int group) {
   if (group == 0) PaintReel(p);
   if (group == 1) PaintFilm(p);
   if (group == 2) PaintNotes(p);
+  if (group == 3) PaintPhone(p);
   return image;
 }
 

@@ -120,19 +120,30 @@ void ToEncodedOutputs(TranscoderState& s, int ist_index, AVFrame& frame, bool fi
   for (OutputStream& ost : s.output_streams) {
     if (ost.source_index != ist_index || !ost.encoding_needed || !ost.progress_active) continue;
     if (frame.format < 0) continue;
+    // A picture of the stream itself counts at its own time (`time_us`, the stream's current
+    // time unless a filter held the picture back).
+    const int64_t sync_time = ost.sync_index == ist_index
+                                  ? time_us
+                                  : s.input_streams[static_cast<size_t>(ost.sync_index)].pts;
     if (video)
-      WriteVideo(s, ost, frame, filtered, s.input_streams[static_cast<size_t>(ost.sync_index)].pts);
+      WriteVideo(s, ost, frame, filtered, sync_time);
     else
       WriteAudio(s, ost, frame);
   }
 }
 
-// Pictures leave the graph timed in microseconds; the loop keeps timing them by the input.
+// Pictures leave the graph timed in microseconds. A filter that holds pictures back (a palette
+// made from the whole part hands out every picture only at its end) lets them out later than
+// they came in, so each picture is written at its own time, not at the input's current one.
 void DrainFilterGraph(TranscoderState& s, int ist_index, int64_t time_us, DecodeWork& work) {
   InputStream& ist = s.input_streams[static_cast<size_t>(ist_index)];
   AVFrame* filtered = work.filtered;
+  const AVRational sink_time_base = av_buffersink_get_time_base(ist.filters.sink);
   while (av_buffersink_get_frame(ist.filters.sink, filtered) >= 0) {
-    ToEncodedOutputs(s, ist_index, *filtered, true, time_us, work);
+    const int64_t picture_time = filtered->pts != AV_NOPTS_VALUE
+                                     ? av_rescale_q(filtered->pts, sink_time_base, AV_TIME_BASE_Q)
+                                     : time_us;
+    ToEncodedOutputs(s, ist_index, *filtered, true, picture_time, work);
     av_frame_unref(filtered);
   }
 }

@@ -37,7 +37,8 @@ void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap
   }
   if (!bar->isEnabled()) canvas.setOpacity(0.45);
   if (!picture.isNull()) {
-    canvas.drawPixmap(x, (bar->height() - picture.height()) / 2, picture);
+    const int height = static_cast<int>(picture.deviceIndependentSize().height());
+    canvas.drawPixmap(x, (bar->height() - height) / 2, picture);
     return;
   }
   const QRect thumb(x, 2, kSeekThumbWidth, bar->height() - 4);
@@ -45,6 +46,9 @@ void DrawThumb(controls::TTrackBar2* bar, QPainter& canvas, int x, const QPixmap
   canvas.setBrush(QColor(32, 75, 139));
   canvas.drawRoundedRect(QRectF(thumb).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
+
+// Page Up and Down move a preview bar by this much (an eighth of the volume's range).
+constexpr int kPageStep = 16;
 
 }  // namespace
 
@@ -54,6 +58,7 @@ void StylePreviewBar(controls::TTrackBar2& bar) {
   bar.SetTrackStyle(controls::TTrackStyle::trUserDrawn);
   bar.SetTickStyle(controls::TTickStyle::tiUserDrawn);
   bar.OnDrawTrack = DrawGroove;
+  bar.SetLargeChange(kPageStep);
   bar.OnDrawThumb = [picture = SkinPicture("seek_thumb.png")](controls::TTrackBar2* sender,
                                                               QPainter& canvas, int x, int) {
     DrawThumb(sender, canvas, x, picture);

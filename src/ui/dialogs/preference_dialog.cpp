@@ -94,6 +94,8 @@ void TfrmPreference::Show(const workflow::Preferences& preferences) {
   if (QAbstractButton* priority = priority_->button(preferences.priority))
     priority->setChecked(true);
   f.spedFilesAtOnce->setValue(preferences.files_at_once);
+  f.ckKeepAwake->setChecked(preferences.keep_awake);
+  f.ckNotifyDone->setChecked(preferences.notify_when_done);
   EnableQuality();
 }
 
@@ -108,6 +110,8 @@ workflow::Preferences TfrmPreference::Shown() const {
   shown.jpg_quality = f.spedCmp->value();
   shown.priority = priority_->checkedId() >= 0 ? priority_->checkedId() : workflow::kNormalPriority;
   shown.files_at_once = f.spedFilesAtOnce->value();
+  shown.keep_awake = f.ckKeepAwake->isChecked();
+  shown.notify_when_done = f.ckNotifyDone->isChecked();
   return shown;
 }
 

@@ -28,6 +28,8 @@ QImage ReadCover(const std::string& path) {
   }
 }
 
+constexpr const char* kTwinSuffix = "@2x.jpg";
+
 }  // namespace
 
 TfrmCover::TfrmCover(QWidget* main_window, const std::string& picture_path)
@@ -43,15 +45,25 @@ TfrmCover::TfrmCover(QWidget* main_window, const std::string& picture_path)
   if (picture.isNull()) {
     setFixedSize(kDesignSize);
   } else {
-    imgCover_->setPixmap(QPixmap::fromImage(picture));
-    setFixedSize(picture.size());
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    // The delivered twin has twice the pixels of the window's size.
+    if (picture_path.ends_with(kTwinSuffix)) pixmap.setDevicePixelRatio(2.0);
+    imgCover_->setPixmap(pixmap);
+    setFixedSize(pixmap.deviceIndependentSize().toSize());
   }
   tmr1_.setObjectName("tmr1");
   tmr1_.setInterval(kTimerInterval);
   connect(&tmr1_, &QTimer::timeout, this, [this] { OnTimer(); });
 }
 
-std::string TfrmCover::DeliveredPicture() { return platform::DataFilePath("skin/avimovcover.jpg"); }
+std::string TfrmCover::DeliveredPicture() {
+  if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
+    if (std::string twin = platform::DataFilePath(std::string("skin/avimovcover") + kTwinSuffix);
+        !twin.empty())
+      return twin;
+  }
+  return platform::DataFilePath("skin/avimovcover.jpg");
+}
 
 void TfrmCover::ShowAtOnce() {
   show();

@@ -49,18 +49,27 @@ void FillSpan(QPainter& canvas, int left, int top, int right, int bottom, const 
 
 int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
+// Width in layout units; a track drawn at twice the scale stays that sharp when stretched.
 QImage StretchedTrack(const QImage& track, int width) {
   if (track.isNull() || width <= 2 * kTrackCap) return track;
-  QImage fitted(width, track.height(), QImage::Format_ARGB32_Premultiplied);
+  const int scale = qRound(track.devicePixelRatio());
+  QImage fitted(width * scale, track.height(), QImage::Format_ARGB32_Premultiplied);
+  fitted.setDevicePixelRatio(scale);
   fitted.fill(Qt::transparent);
   QPainter p(&fitted);
-  const int h = track.height();
-  p.drawImage(QRect(0, 0, kTrackCap, h), track, QRect(0, 0, kTrackCap, h));
+  const int h = track.height() / scale;
+  const int cap = kTrackCap * scale;  // in the track's pixels
+  p.drawImage(QRect(0, 0, kTrackCap, h), track, QRect(0, 0, cap, track.height()));
   p.drawImage(QRect(kTrackCap, 0, width - 2 * kTrackCap, h), track,
-              QRect(kTrackCap, 0, track.width() - 2 * kTrackCap, h));
+              QRect(cap, 0, track.width() - 2 * cap, track.height()));
   p.drawImage(QRect(width - kTrackCap, 0, kTrackCap, h), track,
-              QRect(track.width() - kTrackCap, 0, kTrackCap, h));
+              QRect(track.width() - cap, 0, cap, track.height()));
   return fitted;
+}
+
+// A picture's width in layout units.
+int LayoutWidth(const QPixmap& picture) {
+  return static_cast<int>(picture.deviceIndependentSize().width());
 }
 
 }  // namespace
@@ -80,6 +89,9 @@ TfrmTrim::TfrmTrim(QWidget* parent, workflow::JobList& jobs, platform::Dialogs& 
   seek_hold_.setSingleShot(true);
   seek_hold_.setInterval(kSeekHoldMs);
   connect(&seek_hold_, &QTimer::timeout, this, [this] { ClearFlags(); });
+  mark_key_rest_.setSingleShot(true);
+  mark_key_rest_.setInterval(TTrackBar2::kKeyStepRestMs);
+  connect(&mark_key_rest_, &QTimer::timeout, this, [this] { SeekToBar(); });
   SetUpBars();
   ConnectButtons();
   ConnectPlayer();
@@ -113,6 +125,12 @@ void TfrmTrim::SetUpBars() {
   };
   SeekBar().OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x,
                                  int) { SeekBarMove(buttons, x); };
+  SeekBar().SetLargeChange(static_cast<int>(kMarkPageStep));  // whole seconds, as the marks'
+  SeekBar().OnKeyStepBegin = [this](TTrackBar2*) {
+    seek_hold_.stop();
+    seek_drag_ = true;
+  };
+  SeekBar().OnKeyStepEnd = [this](TTrackBar2*) { SeekToBar(); };
 
   RangeBar().SetSecondThumb(true);
   RangeBar().SetThumbSize(kRangeThumbSize);
@@ -205,6 +223,7 @@ void TfrmTrim::hideEvent(QHideEvent* event) {
     filter_installed_ = false;
   }
   seek_hold_.stop();
+  mark_key_rest_.stop();
   ClearFlags();
   QDialog::hideEvent(event);
 }
@@ -363,12 +382,12 @@ void TfrmTrim::ShowMarks() {
 }
 
 void TfrmTrim::FitMarksToBar() {
-  marks_.SetGeometry(RangeBar().width(), mark_in_.width(), mark_out_.width());
+  marks_.SetGeometry(RangeBar().width(), LayoutWidth(mark_in_), LayoutWidth(mark_out_));
   RangeBar().update();
 }
 
 const QImage& TfrmTrim::FittedSeekTrack() {
-  if (seek_track_fitted_.width() != SeekBar().width()) {
+  if (seek_track_fitted_.deviceIndependentSize().width() != SeekBar().width()) {
     seek_track_fitted_ = StretchedTrack(seek_track_, SeekBar().width());
   }
   return seek_track_fitted_;
@@ -378,7 +397,7 @@ void TfrmTrim::DrawSeekTrack(QPainter& canvas) { canvas.drawImage(0, 2, FittedSe
 
 void TfrmTrim::DrawSeekThumb(QPainter& canvas, int x, int y) {
   const QImage& track = FittedSeekTrack();
-  FillSpan(canvas, 0, 0, track.width(), 20, kBarBlue);
+  FillSpan(canvas, 0, 0, static_cast<int>(track.deviceIndependentSize().width()), 20, kBarBlue);
   canvas.drawImage(1, 2, track);
   FillSpan(canvas, 5, 6, x + 10, y + 7, kSeekPlayedColour);
   FillSpan(canvas, x + 13, 5, SeekBar().width() - 6, y + 8, kSeekRestColour);
@@ -396,7 +415,7 @@ void TfrmTrim::DrawRange(QPainter& canvas, int y) {
 void TfrmTrim::SeekBarMove(Qt::MouseButtons buttons, int x) {
   if (!(buttons & Qt::LeftButton)) return;
   const double span =
-      SeekBar().width() - static_cast<double>(RoundHalfEven(seek_thumb_.width() / 2.0));
+      SeekBar().width() - static_cast<double>(RoundHalfEven(LayoutWidth(seek_thumb_) / 2.0));
   if (span <= 0) return;
   SeekBar().SetPositionL(static_cast<int>(x / span * SeekBar().Max()));
 }
@@ -476,6 +495,53 @@ bool TfrmTrim::HandleKey(int key) {
   }
 }
 
+bool TfrmTrim::RangeBarKey(const QKeyEvent& key) {
+  const bool end_mark = key.modifiers() & Qt::ShiftModifier;
+  int64_t step = 0;
+  switch (key.key()) {
+    case Qt::Key_Up:
+      step = 1;
+      break;
+    case Qt::Key_Down:
+      step = -1;
+      break;
+    case Qt::Key_PageUp:
+      step = kMarkPageStep;
+      break;
+    case Qt::Key_PageDown:
+      step = -kMarkPageStep;
+      break;
+    // Left and Right alone seek, here as everywhere in the dialog.
+    case Qt::Key_Right:
+      step = end_mark ? 1 : 0;
+      break;
+    case Qt::Key_Left:
+      step = end_mark ? -1 : 0;
+      break;
+    default:
+      break;
+  }
+  if (step == 0) return false;
+  if (marks_.DurationSec() <= 0 || refused_) return true;
+  // The marks stay a second apart, as a drag leaves them.
+  int64_t in_sec = marks_.InSec();
+  int64_t out_sec = marks_.OutSec();
+  if (end_mark) {
+    out_sec = std::clamp<int64_t>(out_sec + step, std::min(in_sec + 1, marks_.DurationSec()),
+                                  marks_.DurationSec());
+  } else {
+    in_sec = std::clamp<int64_t>(in_sec + step, 0, std::max<int64_t>(out_sec - 1, 0));
+  }
+  if (in_sec == marks_.InSec() && out_sec == marks_.OutSec()) return true;
+  marks_.SetSeconds(in_sec, out_sec);
+  // As a press on the bar: playback leaves the seek bar alone until the seek has been made.
+  seek_hold_.stop();
+  seek_drag_ = range_drag_ = true;
+  MarkMoved(end_mark ? out_sec : in_sec);
+  mark_key_rest_.start();
+  return true;
+}
+
 bool TfrmTrim::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &RangeBar() && event->type() == QEvent::Resize) {
     FitMarksToBar();
@@ -502,6 +568,7 @@ bool TfrmTrim::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
+      if (widget == &RangeBar() && RangeBarKey(*key)) return true;
       if (widget->window() == this && key->modifiers() == Qt::NoModifier) {
         return HandleKey(key->key());
       }

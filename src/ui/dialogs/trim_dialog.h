@@ -24,6 +24,8 @@ namespace Ui {
 class TfrmTrim;
 }
 
+class QKeyEvent;
+
 namespace korvex::platform {
 class Dialogs;
 }
@@ -44,6 +46,7 @@ class TfrmTrim : public QDialog {
   ~TfrmTrim() override;
 
   static constexpr int64_t kSeekStep = 5'000'000;  // microseconds, for Left and Right
+  static constexpr int64_t kMarkPageStep = 10;     // seconds, for Page Up and Down on the bars
   // After a seek, position reports that still come from before it do not move the seek bar.
   static constexpr int kSeekHoldMs = 300;
 
@@ -89,6 +92,9 @@ class TfrmTrim : public QDialog {
   // Space: pauses what plays, else plays.
   void TogglePlay();
   bool HandleKey(int key);
+  // Up and Down move the start mark a second, Page Up and Down ten seconds; with Shift they,
+  // and Left and Right, move the end mark. The player seeks to the moved mark as after a drag.
+  bool RangeBarKey(const QKeyEvent& key);
 
   // The seek bar's pictures, the range bar's marks, and the pointer on both bars.
   const QImage& FittedSeekTrack();
@@ -131,6 +137,9 @@ class TfrmTrim : public QDialog {
   bool is_stopped_ = false;
   bool filter_installed_ = false;
   QTimer seek_hold_;
+  // Runs from a key's move of a mark until the keys rest; the seek follows then, as a release
+  // follows a drag (the player takes one seek at a time).
+  QTimer mark_key_rest_;
 
   QImage seek_track_;  // as drawn, stretched to the seek bar's width when that changes
   QImage seek_track_fitted_;

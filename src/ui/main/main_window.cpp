@@ -7,9 +7,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/app_paths.h"
+#include "platform/file_replace.h"
 #include "platform/main_thread.h"
 #include "ui/app/korvex_application.h"
 #include "ui/app/skin_pictures.h"
@@ -21,12 +23,14 @@
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/dialogs/trim_dialog.h"
 #include "ui/dialogs/watermark/watermark_dialog.h"
+#include "ui/main/desktop_companion.h"
 #include "ui/main/main_window_preview.h"
 #include "ui/views/format_chooser_view.h"
 #include "ui/views/job_list_view.h"
 #include "ui_main_window.h"
 #include "workflow/global_object.h"
 #include "workflow/job_list_commands.h"
+#include "workflow/job_list_file.h"
 #include "workflow/output_folders.h"
 
 namespace korvex::ui {
@@ -61,6 +65,14 @@ TfrmMain::TfrmMain(MainWindowServices services, QWidget* parent)
   preview_ = std::make_unique<MainPreview>(
       MainPreviewContext{*form_, player_, jobs_, *settings_, services_.dialogs,
                          services_.open_folder, LibraryFolder(), [this] { AddFiles(); }});
+
+  desktop_ = std::make_unique<DesktopCompanion>(DesktopCompanionContext{
+      *this, jobs_, *batch_, *settings_, services_.dialogs,
+      platform::FolderOf(global.AppIniPath()) + "/" + workflow::kJobListFileName,
+      [this](const std::string& line) {
+        form_->mmoLog->appendPlainText(QString::fromStdString(line));
+      },
+      services_.open_folder});
 
   RestorePlace();
   SetPictures();
@@ -113,6 +125,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
   }
   chooser_->FillFormatChooser();
   chooser_binding_->Refresh();
+  // Once the window is up: an interrupted batch's files are offered for continuing.
+  QTimer::singleShot(0, this, Command([this] {
+                       if (!batch_->Running()) desktop_->OfferToContinue([this] { StartBatch(); });
+                     }));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -131,7 +147,7 @@ void TfrmMain::ShutDown() {
   settings_->SetWindowGeometry(saveGeometry().toBase64().toStdString());
   // The run's final notice closes the progress window; then no handler is left to call.
   if (batch_->Running()) {
-    batch_->StopRun();
+    batch_->StopRunForExit();
     platform::MainThread::WaitPumping([this] { return !batch_->Running(); });
   }
   converter_.SetOnCustomHook(nullptr);
@@ -199,6 +215,10 @@ TfrmProgress& TfrmMain::Progress() {
 void TfrmMain::StartBatch() {
   TfrmProgress& progress = Progress();
   if (batch_->BuildTasks() == 0) return;
+  if (!batch_->ConfirmRoom()) {
+    converter_.ClearTasks();  // gives the names taken for the outputs up again
+    return;
+  }
   SetRunCommandsEnabled(false);
   progress.exec();  // its show starts the run; the run's end closes it
 }

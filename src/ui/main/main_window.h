@@ -30,6 +30,7 @@ class TfrmMain;
 
 namespace korvex::ui {
 
+class DesktopCompanion;
 class FormatChooserBinding;
 class MainPreview;
 class TfrmAbout;
@@ -67,6 +68,7 @@ class TfrmMain : public QWidget {
   QMenu& EditMenu() { return *edit_menu_; }
   QMenu& HelpMenu() { return *help_menu_; }
   MainPreview& Preview() { return *preview_; }
+  DesktopCompanion& Desktop() { return *desktop_; }
   // Null until the first batch has shown it.
   TfrmProgress* ProgressWindow() const { return progress_.get(); }
   // Null until the first Trim command.
@@ -153,6 +155,8 @@ class TfrmMain : public QWidget {
   QMenu* edit_menu_ = nullptr;
   QMenu* help_menu_ = nullptr;
   bool shut_down_ = false;
+  // Last, so that it goes first: it writes the list while the list and the batch still live.
+  std::unique_ptr<DesktopCompanion> desktop_;
 };
 
 }  // namespace korvex::ui

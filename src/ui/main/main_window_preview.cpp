@@ -61,7 +61,9 @@ void MainPreview::SetUpBars() {
   StylePreviewBar(*form_.trcPreview);
   StylePreviewBar(*form_.trcVolume);
   form_.trcPreview->setToolTip("Position");
+  form_.trcPreview->setAccessibleName("Position");
   form_.trcVolume->setToolTip("Volume");
+  form_.trcVolume->setAccessibleName("Volume");
   form_.trcPreview->OnMouseDown = [this](QWidget*, Qt::MouseButton button, Qt::KeyboardModifiers,
                                          int, int) {
     if (button == Qt::LeftButton) dragging_ = true;
@@ -77,6 +79,11 @@ void MainPreview::SetUpBars() {
                                        int) {
     if (button == Qt::LeftButton && dragging_) SeekToBar();
   };
+  form_.trcPreview->OnKeyStepBegin = [this](controls::TTrackBar2*) {
+    seek_settle_.stop();
+    dragging_ = true;
+  };
+  form_.trcPreview->OnKeyStepEnd = [this](controls::TTrackBar2*) { SeekToBar(); };
   form_.trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                         int x, int) {
     if (!(buttons & Qt::LeftButton)) return;
@@ -304,7 +311,9 @@ void MainPreview::Snapshot() {
 
 void MainPreview::ShowMute(bool mute) {
   form_.imgbtnMute->setIcon(SkinIcon(mute ? "btn_mute1.png" : "btn_mute0.png"));
-  form_.imgbtnMute->setToolTip(mute ? "Sound off" : "Sound on");
+  const char* const state = mute ? "Sound off" : "Sound on";
+  form_.imgbtnMute->setToolTip(state);
+  form_.imgbtnMute->setAccessibleName(state);
   form_.imgbtnMute->setCheckable(true);
   form_.imgbtnMute->setChecked(mute);
 }
@@ -350,6 +359,7 @@ void MainPreview::FileOpened(int64_t duration, int frame_width, int frame_height
   controls::TTrackBar2& bar = *form_.trcPreview;
   bar.SetTickInterval(1);
   bar.SetMax(bar.width());
+  bar.SetLargeChange(std::max(1, bar.Max() / 10));  // Page Up and Down: a tenth of the file
   bar.setEnabled(duration > 0);
   player_.SetAudioVolume(form_.trcVolume->PositionL());
   player_.SetMute(context_.settings.Mute());

@@ -36,8 +36,8 @@ constexpr int kGlyphSize = 16;
 FormatChooserList::FormatChooserList(QWidget* parent)
     : QAbstractScrollArea(parent),
       glyphs_{SkinPicture("glyph_collapsed.png"), SkinPicture("glyph_expanded.png")},
-      group_icons_{SkinPicture("group0.png"), SkinPicture("group1.png"),
-                   SkinPicture("group2.png")} {
+      group_icons_{SkinPicture("group0.png"), SkinPicture("group1.png"), SkinPicture("group2.png"),
+                   SkinPicture("group3.png")} {
   setFrameStyle(QFrame::Box | QFrame::Plain);
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText, kSelectedFrame);  // the frame
@@ -231,7 +231,7 @@ FormatChooserBinding::FormatChooserBinding(workflow::TFormatChooser& chooser, QL
     drop_button_.setArrowType(Qt::DownArrow);
   } else {
     drop_button_.setIcon(drop);
-    drop_button_.setIconSize(drop.size());
+    drop_button_.setIconSize(drop.deviceIndependentSize().toSize());
   }
   connect(&drop_button_, &QAbstractButton::clicked, this, [this] {
     UpdateFieldEdges();

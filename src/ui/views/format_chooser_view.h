@@ -54,7 +54,7 @@ class FormatChooserList : public QAbstractScrollArea {
 
   workflow::TFormatChooser* chooser_ = nullptr;
   std::array<QPixmap, 2> glyphs_;       // collapsed, expanded; null when missing
-  std::array<QPixmap, 3> group_icons_;  // by group number; null when missing
+  std::array<QPixmap, 4> group_icons_;  // by group number; null when missing
 };
 
 // Connects a chooser to its widgets and keeps them showing its state. The widgets and the

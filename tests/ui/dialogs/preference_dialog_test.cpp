@@ -199,6 +199,30 @@ TEST_F(PreferenceDialogTest, OkWritesWhatIsShownAndEnterIsOk) {
   EXPECT_EQ(settings_->Priority(), 3);
 }
 
+// The two desktop choices of the Conversion group: on when nothing is stored, written by Ok,
+// shown again as written, and proposed on by Default.
+TEST_F(PreferenceDialogTest, KeepAwakeAndNotifyAreOnUntilUntickedAndOk) {
+  StoreWritableFolder();
+  Show();
+  EXPECT_TRUE(Ticked("ckKeepAwake"));
+  EXPECT_TRUE(Ticked("ckNotifyDone"));
+  EXPECT_EQ(Find<QAbstractButton>("ckKeepAwake").text(),
+            "Keep the computer awake while converting");
+  EXPECT_EQ(Find<QAbstractButton>("ckNotifyDone").text(), "Notify when a batch ends");
+  Click("ckKeepAwake");
+  Click("ckNotifyDone");
+  Click("btnOk");
+  EXPECT_FALSE(settings_->KeepAwake());
+  EXPECT_FALSE(settings_->NotifyWhenDone());
+
+  Show();
+  EXPECT_FALSE(Ticked("ckKeepAwake"));
+  EXPECT_FALSE(Ticked("ckNotifyDone"));
+  Click("btnDefault");
+  EXPECT_TRUE(Ticked("ckKeepAwake"));
+  EXPECT_TRUE(Ticked("ckNotifyDone"));
+}
+
 TEST_F(PreferenceDialogTest, DefaultThenCancelOrEscapeWritesNothing) {
   const std::string folder = StoreWritableFolder();
   Store("snapFullSize", "0");

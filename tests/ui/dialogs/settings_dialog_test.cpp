@@ -303,6 +303,54 @@ TEST_F(SettingsDialogTest, ASoundFormatChosenInTheDialogIsStoredWithoutVideoEnco
   EXPECT_FALSE(settings_->GroupCollapsed(2));
 }
 
+// The web and device formats and the new sound formats are found in the dialog's list, show
+// their own defaults with the fields they lack turned off, and Ok stores their encoders.
+TEST_F(SettingsDialogTest, TheWebAndDeviceFormatsShowTheirDefaultsAndStoreTheirEncoders) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* size;  // nullptr for a field turned off
+    const char* video_kbps;
+    const char* frame_rate;
+    const char* sample_rate;
+    const char* audio_kbps;
+    const char* video_encoder;  // stored; "<none>" when the format has none
+    const char* audio_encoder;
+  };
+  const Case cases[] = {
+      {"H.265/HEVC Video (*.mp4)", 300, "as source", "1500", "as source", "as source", "128",
+       "libx265", "libfaac"},
+      {"AV1 Video (*.webm)", 302, "as source", "1200", "as source", "48000", "96", "libsvtav1",
+       "libopus"},
+      // A video format without a bit rate list keeps the field on and empty, as DV does.
+      {"Animated GIF (*.gif)", 303, "480x270", "", "10", nullptr, nullptr, "gif", "<none>"},
+      {"FLAC Lossless Audio (*.flac)", 208, nullptr, nullptr, nullptr, "as source", nullptr,
+       "<none>", "flac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(104, "AVI Video (*.avi)");
+    ChooseFormat(c.name);
+    EXPECT_EQ(dialog_->PendingFormatCode(), c.code);
+    const std::pair<const char*, const char*> fields[] = {
+        {"cmbVideoSize", c.size},          {"cmbVideoBitRate", c.video_kbps},
+        {"cmbFrameRate", c.frame_rate},    {"cmbSamplerate", c.sample_rate},
+        {"cmbAudioBitRate", c.audio_kbps},
+    };
+    for (const auto& [field, shown] : fields) {
+      EXPECT_EQ(Combo(field).isEnabled(), shown != nullptr) << field;
+      if (shown) {
+        EXPECT_EQ(Text(field), shown) << field;
+      }
+    }
+    Click("btnOk");
+    EXPECT_EQ(settings_->FormatCode(), c.code);
+    EXPECT_EQ(Stored(c.code, "paraVideoEncoder"), c.video_encoder);
+    EXPECT_EQ(Stored(c.code, "paraAudioEncoder"), c.audio_encoder);
+    dialog_.reset();
+  }
+}
+
 TEST_F(SettingsDialogTest, StoredChoicesAreShownAlsoAfterChoosingAnotherFormat) {
   WriteFile(AppIniPath(),
             "[formatInfo104]\niVideoSize=-1\nparaVideoSize=500x300\niVideoEncoder=2\n"

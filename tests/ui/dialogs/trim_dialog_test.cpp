@@ -361,6 +361,53 @@ TEST_F(TrimDialogTest, LeftAndRightSeekFiveSecondsWithinTheSource) {
   EXPECT_EQ(dialog_->Marks().OutSec(), 60);
 }
 
+TEST_F(TrimDialogTest, TheRangeBarsKeysMoveTheMarksAndSeekToTheMovedOne) {
+  ShowMinute(10'000'000, 20'000'000);  // marks at 10 s and 30 s
+  Click("imgbtnpause");                // so that the picture stays where the seek puts it
+  TTrackBar2& bar = RangeBar();
+  bar.setFocus();
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int64_t in_sec, out_sec;
+  };
+  const Case cases[] = {
+      {Qt::Key_Up, Qt::NoModifier, 11, 30},          {Qt::Key_PageUp, Qt::NoModifier, 21, 30},
+      {Qt::Key_PageUp, Qt::NoModifier, 29, 30},      {Qt::Key_Down, Qt::NoModifier, 28, 30},
+      {Qt::Key_PageDown, Qt::ShiftModifier, 28, 29}, {Qt::Key_Right, Qt::ShiftModifier, 28, 30},
+      {Qt::Key_PageUp, Qt::ShiftModifier, 28, 40},   {Qt::Key_Left, Qt::ShiftModifier, 28, 39},
+      {Qt::Key_PageDown, Qt::NoModifier, 18, 39},
+  };
+  for (const Case& c : cases) {
+    QTest::keyClick(&bar, c.key, c.modifiers);
+    SCOPED_TRACE("key " + std::to_string(c.key));
+    EXPECT_EQ(dialog_->Marks().InSec(), c.in_sec);
+    EXPECT_EQ(dialog_->Marks().OutSec(), c.out_sec);
+    const bool end = c.modifiers & Qt::ShiftModifier;
+    EXPECT_EQ(SeekBar().PositionL(), end ? c.out_sec : c.in_sec);
+  }
+  EXPECT_EQ(Text("edtStart"), "0:00:18");
+  EXPECT_EQ(Text("edtTrimLength"), "0:00:39");
+  EXPECT_TRUE(WaitFor([&] { return std::abs(PlayerSeconds() - 18) < 1.5; })) << PlayerSeconds();
+  EXPECT_TRUE(WaitFor([&] { return !dialog_->SeekDrag() && !dialog_->RangeDrag(); }));
+  Click("btnOk");
+  EXPECT_EQ(Record().TrimStart, 18'000'000);
+  EXPECT_EQ(Record().TrimDuration, 21'000'000);
+}
+
+TEST_F(TrimDialogTest, TheSeekBarsPageKeysSeekAsADragDoes) {
+  ShowMinute();
+  TTrackBar2& bar = SeekBar();
+  bar.setFocus();
+  const int before = bar.PositionL();
+  QTest::keyClick(&bar, Qt::Key_PageUp);
+  const int second = bar.PositionL();
+  EXPECT_EQ(second, before + 10);
+  EXPECT_TRUE(WaitFor([&] { return std::abs(PlayerSeconds() - second) < 1.5; }))
+      << PlayerSeconds() << " for " << second;
+  EXPECT_TRUE(WaitFor([&] { return !dialog_->SeekDrag(); }));
+}
+
 // The too short sources last 0.2 s.
 TEST_F(TrimDialogTest, ASourceShorterThanOneSecondIsRefused) {
   const std::string path = Root() + "/short.mkv";

@@ -235,6 +235,31 @@ TEST_F(MainWindowPreviewTest, DraggingTheSeekBarMovesPlaybackToThatPlace) {
   EXPECT_TRUE(WaitFor([&] { return Text("lblTime") == "0:00:30"; })) << Text("lblTime");
 }
 
+TEST_F(MainWindowPreviewTest, PageKeysOnTheSeekBarSeekATenthOfTheFileAndTheVolumeBarSteps) {
+  AddAndPlay({SamplePath(Sample::kMkvMinute)});
+  Click("imgbtnPause");
+  controls::TTrackBar2& bar = Bar("trcPreview");
+  bar.setFocus();
+  QTest::keyClick(&bar, Qt::Key_PageUp);
+  QTest::keyClick(&bar, Qt::Key_PageUp);
+  EXPECT_EQ(bar.PositionL(), 2 * (bar.Max() / 10));
+  int64_t shown = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    Player().CurrentFrame(shown);
+    return shown >= 10'000'000 && shown <= 13'000'000;
+  })) << shown;
+  EXPECT_TRUE(WaitFor([&] { return !Preview().Dragging(); }));
+
+  controls::TTrackBar2& volume = Bar("trcVolume");
+  volume.SetPositionL(64);
+  volume.setFocus();
+  QTest::keyClick(&volume, Qt::Key_PageDown);
+  QTest::keyClick(&volume, Qt::Key_Down);
+  EXPECT_EQ(volume.PositionL(), 47);
+  EXPECT_EQ(window->Settings().PlayerVolume(), 47);
+  EXPECT_EQ(Player().AudioVolume(), 47);
+}
+
 TEST_F(MainWindowPreviewTest, SpaceTogglesPlaybackAndArrowsStepFiveSeconds) {
   AddAndPlay({SamplePath(Sample::kMkvMinute)});
   // Shortcuts work in the active window only.

@@ -106,15 +106,15 @@ TEST_F(FormatChooserViewTest, FieldAndDropButtonOpenTheListAboveTheField) {
 
   ClickField();
   ASSERT_TRUE(list->isVisible());
-  ASSERT_EQ(chooser->Rows().size(), 3u);  // the three groups, collapsed
-  EXPECT_EQ(list->geometry(), QRect(20, 500 - 80, 272, 80));
+  ASSERT_EQ(chooser->Rows().size(), 4u);  // the four groups, collapsed
+  EXPECT_EQ(list->geometry(), QRect(20, 500 - 100, 272, 100));
   EXPECT_TRUE(list->hasFocus());
   ClickField();
   EXPECT_TRUE(list->isHidden());
 
   ClickDropButton();
   EXPECT_TRUE(list->isVisible());
-  EXPECT_EQ(list->geometry(), QRect(20, 500 - 80, 272, 80));
+  EXPECT_EQ(list->geometry(), QRect(20, 500 - 100, 272, 100));
   ClickDropButton();
   EXPECT_TRUE(list->isHidden());
 }
@@ -132,16 +132,16 @@ TEST_F(FormatChooserViewTest, PressInTheGlyphColumnOpensAGroupAndTheListGrows) {
   Show();
   ClickField();
   ClickRow(1, 100);  // beside the glyph: nothing
-  EXPECT_EQ(chooser->Rows().size(), 3u);
+  EXPECT_EQ(chooser->Rows().size(), 4u);
   ClickRow(1, 10);
-  ASSERT_EQ(chooser->Rows().size(), 13u);
+  ASSERT_EQ(chooser->Rows().size(), 14u);
   EXPECT_EQ(chooser->Rows()[2].info.Code, 100);
-  EXPECT_EQ(list->geometry(), QRect(20, 500 - 280, 272, 280));
+  EXPECT_EQ(list->geometry(), QRect(20, 500 - 300, 272, 300));
   EXPECT_TRUE(list->isVisible());
 
   DoubleClick(list->viewport(), QPoint(100, list->RowRect(12).center().y()));  // audio group
-  EXPECT_EQ(chooser->Rows().size(), 20u);
-  EXPECT_EQ(list->geometry(), QRect(20, 500 - 420, 272, 420));
+  EXPECT_EQ(chooser->Rows().size(), 23u);
+  EXPECT_EQ(list->geometry(), QRect(20, 500 - 422, 272, 422)) << "at most 422 pixels high";
 }
 
 TEST_F(FormatChooserViewTest, ChoosingAFormatStoresItAndClosesTheList) {

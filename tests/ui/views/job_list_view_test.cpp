@@ -27,7 +27,14 @@ namespace {
 using workflow::JobList;
 using workflow::JobRow;
 
-JobRow Row(const std::string& path) { return JobRow{path, "12", "10", "out.mp4", "", true, {}}; }
+JobRow Row(const std::string& path) {
+  JobRow row;
+  row.Caption = path;
+  row.Length = "12";
+  row.TrimmedLength = "10";
+  row.Destination = "out.mp4";
+  return row;
+}
 
 QColor Pixel(const QImage& image, QPoint point) { return image.pixelColor(point); }
 

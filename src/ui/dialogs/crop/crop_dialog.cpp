@@ -96,6 +96,11 @@ void TfrmCrop::SetUpBars() {
                                         int, int) {
     if (button == Qt::LeftButton && seek_drag_) SeekToBar();
   };
+  form_->trcPreview->OnKeyStepBegin = [this](TTrackBar2*) {
+    seek_hold_.stop();
+    seek_drag_ = true;
+  };
+  form_->trcPreview->OnKeyStepEnd = [this](TTrackBar2*) { SeekToBar(); };
   form_->trcVolume->SetMin(0);
   form_->trcVolume->SetMax(engine::kFullVolume);
   form_->trcVolume->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
@@ -375,6 +380,7 @@ void TfrmCrop::PlayerFileOpen(int64_t duration) {
   form_->lblPTS->setText(TimeText(RoundedSeconds(duration)));
   TTrackBar2& seek = *form_->trcPreview;
   seek.SetMax(seek.width());
+  seek.SetLargeChange(std::max(1, seek.Max() / 10));  // Page Up and Down: a tenth of the file
   player_.SetAudioVolume(form_->trcVolume->PositionL());
   player_.SetMute(settings_.Mute());
   seek.setEnabled(duration > 0);
@@ -498,7 +504,9 @@ void TfrmCrop::StopClick() {
 
 void TfrmCrop::ShowMute(bool mute) {
   form_->imgbtnMute->setIcon(SkinIcon(mute ? "btn_mute1.png" : "btn_mute0.png"));
-  form_->imgbtnMute->setToolTip(mute ? "Sound off" : "Sound on");
+  const char* const state = mute ? "Sound off" : "Sound on";
+  form_->imgbtnMute->setToolTip(state);
+  form_->imgbtnMute->setAccessibleName(state);
   form_->imgbtnMute->setCheckable(true);
   form_->imgbtnMute->setChecked(mute);
 }

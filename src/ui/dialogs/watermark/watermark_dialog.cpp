@@ -47,6 +47,8 @@ constexpr int kDefaultOpacity = 125;
 constexpr int kSmallestSize = 7;
 constexpr int kLargestSize = 70;
 constexpr int kSeekHoldMs = 300;
+// Page Up and Down on the bars: ten seconds, pixels or steps of opacity.
+constexpr int kPageStep = 10;
 const QColor kCropOutline(0, 128, 0);
 constexpr int kCropPen = 2;
 
@@ -110,6 +112,7 @@ void TfrmWaterMark::SetUpControls() {
     bar->SetTickInterval(0);
     bar->SetThumbSize(10);
     bar->SetTrackSize(6);
+    bar->SetLargeChange(kPageStep);
   }
   form_->trcTextHoriz->SetMax(100);
   form_->trcTextVert->SetMax(100);
@@ -241,6 +244,11 @@ void TfrmWaterMark::ConnectControls() {
   };
   form_->trcPreview->OnMouseMove = [this](QWidget*, Qt::MouseButtons buttons, Qt::KeyboardModifiers,
                                           int x, int) { SeekBarMouse(buttons, x); };
+  form_->trcPreview->OnKeyStepBegin = [this](TTrackBar2*) {
+    seek_hold_.stop();
+    seek_drag_ = true;
+  };
+  form_->trcPreview->OnKeyStepEnd = [this](TTrackBar2*) { SeekToBar(); };
 }
 
 void TfrmWaterMark::ConnectPlayer() {
@@ -778,6 +786,13 @@ void TfrmWaterMark::SeekBarMouse(Qt::MouseButtons buttons, int x) {
   if (span <= 0) return;
   seek_drag_ = true;
   bar.SetPositionL(std::clamp(static_cast<int>(x / span * bar.Max()), 0, bar.Max()));
+  SeekToBar();
+}
+
+void TfrmWaterMark::SeekToBar() {
+  const TTrackBar2& bar = *form_->trcPreview;
+  if (duration_us_ <= 0 || bar.Max() <= 0) return;
+  seek_drag_ = true;
   player_.Seek(
       static_cast<int64_t>(static_cast<double>(bar.PositionL()) / bar.Max() * duration_us_), {},
       false);

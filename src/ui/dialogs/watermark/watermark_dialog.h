@@ -132,6 +132,8 @@ class TfrmWaterMark : public QDialog {
   void EditRowText(int row);
   void HideEditor();
   void SeekBarMouse(Qt::MouseButtons buttons, int x);
+  // Seeks the player to the seek bar's position, as a drag or a key step leaves it.
+  void SeekToBar();
 
   controls::TTrackBar2& Bar(const char* name) const;
 

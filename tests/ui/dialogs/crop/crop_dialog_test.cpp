@@ -187,6 +187,31 @@ TEST_F(CropDialogTest, DragsStopAtThePicturesEdge) {
   EXPECT_EQ(Tracker().geometry().right(), picture.right());
 }
 
+TEST_F(CropDialogTest, KeysMoveAndResizeTheRectangleWithinThePictureAsADragDoes) {
+  AddJob(Clip640x480());
+  ShowDialog();
+  const QRect picture = dialog_->PictureRect();
+  Type("spedLeft", 200);
+  Type("spedUp", 100);
+  TRectTracker& tracker = Tracker();
+  tracker.setFocus();
+  const QRect before = tracker.geometry();
+  QTest::keyClick(&tracker, Qt::Key_Left, Qt::ControlModifier);  // ten pixels
+  QTest::keyClick(&tracker, Qt::Key_Up);
+  EXPECT_EQ(tracker.geometry(), before.translated(-10, -1));
+  EXPECT_EQ(dialog_->ViewMargins().left, before.left() - 10 - picture.left());
+  EXPECT_EQ(Find<QSpinBox>("spedLeft").value(), dialog_->SourceCrop().left);
+  // Shift+Left narrows the rectangle from its right edge; the left edge stays.
+  QTest::keyClick(&tracker, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(tracker.geometry().left(), before.left() - 10);
+  EXPECT_EQ(tracker.geometry().width(), before.width() - 1);
+  // Page Up past the top: the rectangle stops at the picture's edge with its size kept.
+  for (int press = 0; press < 30; ++press) QTest::keyClick(&tracker, Qt::Key_PageUp);
+  EXPECT_EQ(tracker.geometry().top(), picture.top());
+  EXPECT_EQ(tracker.geometry().height(), before.height());
+  EXPECT_EQ(dialog_->ViewMargins().top, 0);
+}
+
 TEST_F(CropDialogTest, TypedMarginsAreEvenSourcePixelsThatLeaveTenPixelsAndMoveTheRectangle) {
   AddJob(Clip640x480());
   ShowDialog();
