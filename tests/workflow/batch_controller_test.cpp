@@ -315,9 +315,10 @@ TEST_F(BatchControllerTest, StopEndsBothRunningFilesAndTheRest) {
 }
 
 // Pause holds both running files: while paused, no more reports come than the one each file
-// may have had on its way; Resume lets both go on to their ends.
+// may have had on its way; Resume lets both go on to their ends. The files are long enough that
+// neither can end before the first report has reached the main thread on a busy machine.
 TEST_F(BatchControllerTest, PauseHoldsBothRunningFilesAndResumeFinishesThem) {
-  AddRows(Sample::kAviMpeg4Mp3, 2);
+  AddRows(Sample::kAvi720p, 2);
   settings->SetSimultaneous(2);
   converter.SetProgressInterval(100);
   int reports = 0;
