@@ -54,21 +54,22 @@ bool CanConvertIntoBitmap(const AVFrame& picture, const uint8_t* data, int strid
          static_cast<uintptr_t>(stride) % kScalerAlignment == 0;
 }
 
-}  // namespace
-
-bool RgbConverter::FitRgbBuffer(int width, int height) {
-  if (rgb_ && rgb_->width == width && rgb_->height == height) return true;
-  rgb_.reset(av_frame_alloc());
-  if (!rgb_) return false;
-  rgb_->format = AV_PIX_FMT_BGR24;
-  rgb_->width = width;
-  rgb_->height = height;
-  if (av_frame_get_buffer(rgb_.get(), 0) < 0) {
-    rgb_.reset();
+// Makes `frame` a 24-bit BGR picture of this size, reusing it while the size stays.
+bool FitBgrFrame(FramePtr& frame, int width, int height) {
+  if (frame && frame->width == width && frame->height == height) return true;
+  frame.reset(av_frame_alloc());
+  if (!frame) return false;
+  frame->format = AV_PIX_FMT_BGR24;
+  frame->width = width;
+  frame->height = height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    frame.reset();
     return false;
   }
   return true;
 }
+
+}  // namespace
 
 bool RgbConverter::ToRgb(const AVFrame& picture) {
   const auto format = static_cast<AVPixelFormat>(picture.format);
@@ -82,7 +83,7 @@ bool RgbConverter::ToRgb(const AVFrame& picture) {
   }
   if (CanConvertIntoBitmap(picture, bitmap_.Data(), stride)) return ToRgbInPlace(picture);
   if (!FitContext(to_rgb_, picture.width, picture.height, format, AV_PIX_FMT_BGR24) ||
-      !FitRgbBuffer(picture.width, picture.height))
+      !FitBgrFrame(rgb_, picture.width, picture.height))
     return false;
   sws_scale(to_rgb_.get(), picture.data, picture.linesize, 0, picture.height, rgb_->data,
             rgb_->linesize);
@@ -97,7 +98,7 @@ bool RgbConverter::ToRgbInPlace(const AVFrame& picture) {
   const int bulk = picture.height - kTailRows;
   if (!FitContext(to_rgb_, width, bulk, format, AV_PIX_FMT_BGR24) ||
       !FitContext(to_rgb_tail_, width, kTailRows, format, AV_PIX_FMT_BGR24) ||
-      !FitRgbBuffer(width, kTailRows))
+      !FitBgrFrame(rgb_, width, kTailRows))
     return false;
   uint8_t* const bitmap_rows[4] = {bitmap_.Data(), nullptr, nullptr, nullptr};
   const int bitmap_strides[4] = {bitmap_.Stride(), 0, 0, 0};
@@ -135,7 +136,7 @@ bool RgbConverter::FromRgb(AVFrame& picture) {
   // Reading the chroma of every pixel keeps the last column's colour.
   const int flags = width % 2 == 0 ? kScalerFlags : kScalerFlags | SWS_FULL_CHR_H_INP;
   if (!FitContext(from_rgb_, width, height, AV_PIX_FMT_BGR24, format, flags) ||
-      !FitRgbBuffer(width, height))
+      !FitBgrFrame(rgb_, width, height))
     return false;
   av_image_copy_plane(rgb_->data[0], rgb_->linesize[0], bitmap_.Data(), stride, width * 3, height);
   sws_scale(from_rgb_.get(), rgb_->data, rgb_->linesize, 0, height, picture.data, picture.linesize);
@@ -163,17 +164,7 @@ void BgrRowsInto(const uint8_t* bgr, int stride, AVFrame& picture, int top, int 
 bool RgbConverter::ToRgbBand(const AVFrame& picture, int top, int rows) {
   const auto format = static_cast<AVPixelFormat>(picture.format);
   const int width = picture.width;
-  if (!band_rgb_ || band_rgb_->width != width) {
-    band_rgb_.reset(av_frame_alloc());
-    if (!band_rgb_) return false;
-    band_rgb_->format = AV_PIX_FMT_BGR24;
-    band_rgb_->width = width;
-    band_rgb_->height = kBandRows;
-    if (av_frame_get_buffer(band_rgb_.get(), 0) < 0) {
-      band_rgb_.reset();
-      return false;
-    }
-  }
+  if (!FitBgrFrame(band_rgb_, width, kBandRows)) return false;
   ScalerContextPtr& context = rows == kBandRows ? band_to_rgb_ : shorter_to_rgb_;
   if (!FitContext(context, width, rows, format, AV_PIX_FMT_BGR24)) return false;
   const uint8_t* const band[4] = {

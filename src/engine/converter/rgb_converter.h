@@ -63,8 +63,6 @@ class RgbConverter {
   void Reset();
 
  private:
-  // Makes rgb_ a 24-bit BGR picture of this size, reusing it while the size stays.
-  bool FitRgbBuffer(int width, int height);
   // ToRgb of a 4:2:0 picture of even height into an aligned bitmap: the bulk of the rows
   // straight into the bitmap, the last ones through the RGB buffer, which takes what the
   // scaler writes past them.
